@@ -1,0 +1,56 @@
+#include "runtime/Runtime.h"
+
+Ref<StringBuffer> scratchBuffer;
+ByteArray readBuffer;
+int32_t readPos = 0;
+int32_t readLimit = 0;
+
+namespace {
+RuntimeHook g_modelRegistryReset = nullptr;
+RuntimeHook g_tableBuilder = nullptr;
+Ref<InputStream> g_readStream;
+} // namespace
+
+void setModelRegistryReset(RuntimeHook hook) { g_modelRegistryReset = hook; }
+void setTableBuilder(RuntimeHook hook) { g_tableBuilder = hook; }
+
+void initRuntime() {
+    if (g_modelRegistryReset) g_modelRegistryReset();
+    if (g_tableBuilder) g_tableBuilder();
+    if (!scratchBuffer) scratchBuffer = new StringBuffer();
+    if (!readBuffer.data) readBuffer = ByteArray::create(512);
+    readPos = 0;
+    readLimit = 0;
+}
+
+void setReadStream(Ref<InputStream> stream) { g_readStream = std::move(stream); }
+Ref<InputStream> readStream() { return g_readStream; }
+
+int32_t readByte() {
+    if (readPos >= readLimit) {
+        readPos = 0;
+        readLimit = g_readStream ? g_readStream->read(readBuffer, 0, readBuffer.length) : -1;
+        if (readLimit <= 0) {
+            readLimit = -1;
+            return -1;
+        }
+    }
+    return readBuffer.data[readPos++];
+}
+
+Ref<String> readString() {
+    int32_t high = readByte();
+    int32_t low = readByte();
+    // A length cut off by the end of the stream reads as no string, so that a
+    // truncated file ends its list instead of producing a 64 KiB name of 0xFF.
+    if (high < 0 || low < 0) return nullptr;
+    int32_t n = (high << 8) | low;
+    if (n == 0) return nullptr;
+    if (!scratchBuffer) scratchBuffer = new StringBuffer();
+    scratchBuffer->clear();
+    for (int32_t i = 0; i < n; ++i) {
+        int32_t b = readByte();
+        scratchBuffer->appendChar(static_cast<char>(b < 0 ? 0xFF : b));
+    }
+    return scratchBuffer->toString();
+}

@@ -1,0 +1,34 @@
+#include "runtime/Vdisplay.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "runtime/Files.h"
+
+bool Vdisplay::readFile(const char* name, ByteArray bytes) {
+    std::FILE* file = openDataFile(name, "rb");
+    if (!file) return false;
+    size_t got = bytes.data ? std::fread(bytes.data, 1, static_cast<size_t>(bytes.length), file) : 0;
+    std::fclose(file);
+    return got == static_cast<size_t>(bytes.length);
+}
+
+bool Vdisplay::writeFile(const char* name, ByteArray bytes) {
+    char path[kMaxPath];
+    char temporary[kMaxPath];
+    if (!resolvePath(name, path)) return false;
+    size_t n = std::strlen(path);
+    if (n + 5 > static_cast<size_t>(kMaxPath)) return false;
+    std::memcpy(temporary, path, n);
+    std::memcpy(temporary + n, ".tmp", 5);
+
+    std::FILE* file = std::fopen(temporary, "wb");
+    if (!file) return false;
+    size_t length = bytes.data ? static_cast<size_t>(bytes.length) : 0;
+    bool ok = std::fwrite(bytes.data, 1, length, file) == length;
+    ok = std::fflush(file) == 0 && ok;
+    ok = std::fclose(file) == 0 && ok;
+    if (ok) ok = std::rename(temporary, path) == 0;
+    if (!ok) std::remove(temporary);
+    return ok;
+}
