@@ -70,7 +70,7 @@ constexpr fixed damp(fixed v, int32_t k) {
     return ((w ^ v) < 0) ? 0 : w;
 }
 
-// Logical shift right for n 0..31; 0 for n 32..255.
+// Logical shift right for n 0..31; 0 for n 32..255 (and for any n outside 0..31).
 constexpr int32_t ushr(int32_t a, int32_t n) {
-    return n >= 32 ? 0 : static_cast<int32_t>(static_cast<uint32_t>(a) >> n);
+    return static_cast<uint32_t>(n) >= 32u ? 0 : static_cast<int32_t>(static_cast<uint32_t>(a) >> n);
 }
