@@ -4,7 +4,9 @@ namespace {
 // Character codes run from -128 to 127; a table for more than that is not a font.
 constexpr int32_t kMaxGlyphs = 256;
 
-inline int32_t blendChannel(int32_t d, int32_t c, int32_t v) { return d + (((c - d) * v) >> 4); }
+inline int32_t blendChannel(int32_t d, int32_t c, int32_t v) {
+    return d + (((c - d) * v) >> 4);
+}
 } // namespace
 
 int32_t Vfont::glyphIndex(int32_t c) const {
@@ -19,9 +21,13 @@ int32_t Vfont::charWidth(int32_t c) {
     return i < 0 ? 0 : glyphWidth[i];
 }
 
-int32_t Vfont::lineHeight() { return height; }
+int32_t Vfont::lineHeight() {
+    return height;
+}
 
-int32_t Vfont::tabAdvance(int32_t x) { return tabWidth <= 0 ? 0 : tabWidth - x % tabWidth; }
+int32_t Vfont::tabAdvance(int32_t x) {
+    return tabWidth <= 0 ? 0 : tabWidth - x % tabWidth;
+}
 
 int32_t Vfont::textWidth(const String* s) {
     int32_t width = 0;
@@ -53,7 +59,9 @@ int32_t Vfont::readNumber() {
     return value;
 }
 
-int32_t Vfont::load(const String* name) { return name ? load(name->text) : 0; }
+int32_t Vfont::load(const String* name) {
+    return name ? load(name->text) : 0;
+}
 
 int32_t Vfont::load(const char* name) {
     char path[262];
@@ -97,8 +105,9 @@ int32_t Vfont::load(const char* name) {
     return 1;
 }
 
-void Vfont::drawChar(int32_t c, const IntArray& frame, int32_t stride, int32_t frameHeight, int32_t x0, int32_t y0,
-                     int32_t x1, int32_t y1, int32_t x, int32_t y, int32_t colour, int32_t alpha) {
+void Vfont::drawChar(int32_t c, const IntArray& frame, int32_t stride, int32_t frameHeight, int32_t x0,
+                     int32_t y0, int32_t x1, int32_t y1, int32_t x, int32_t y, int32_t colour,
+                     int32_t alpha) {
     int32_t i = glyphIndex(c);
     if (i < 0 || !glyphData.data || !frame.data) return;
     int32_t w = glyphWidth[i];

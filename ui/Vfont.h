@@ -23,8 +23,9 @@ public:
     // Draws c's mask with its top-left at (x >> 15, y >> 15) into frame (stride
     // pixels a row), only inside [x0, x1) x [y0, y1). alpha 0x8000 draws unfaded
     // with the shadow; other alphas scale the coverage and draw no shadow.
-    virtual void drawChar(int32_t c, const IntArray& frame, int32_t stride, int32_t frameHeight, int32_t x0, int32_t y0,
-                          int32_t x1, int32_t y1, int32_t x, int32_t y, int32_t colour, int32_t alpha);
+    virtual void drawChar(int32_t c, const IntArray& frame, int32_t stride, int32_t frameHeight, int32_t x0,
+                          int32_t y0, int32_t x1, int32_t y1, int32_t x, int32_t y, int32_t colour,
+                          int32_t alpha);
     virtual int32_t lineHeight();
     // Reads the font file (relative to the program folder); 0 when it cannot be
     // opened. A file that ends early leaves the glyphs that were read.

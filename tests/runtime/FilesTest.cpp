@@ -16,7 +16,9 @@ namespace {
 // A display that only offers the file operations.
 struct FileDisplay : Vdisplay {
     String* deviceName() override { return intern("PocketPC"); }
-    bool requestPaint(const IntArray&, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override { return true; }
+    bool requestPaint(const IntArray&, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {
+        return true;
+    }
     void playWave(const char*) override {}
 };
 
@@ -81,7 +83,7 @@ TEST_F(Files, BufferedReadingOfBytesAndStrings) {
     Ref<String> name = readString();
     ASSERT_TRUE(name);
     EXPECT_STREQ(name->text, "Tan");
-    EXPECT_FALSE(readString()); // length 0: no string
+    EXPECT_FALSE(readString());     // length 0: no string
     Ref<String> cut = readString(); // 5 bytes announced, 1 there: the rest read as 0xFF
     ASSERT_TRUE(cut);
     EXPECT_EQ(cut->length(), 5);

@@ -46,8 +46,9 @@ class Font : public ::testing::Test {
 protected:
     void SetUp() override {
         initRuntime();
-        folder = std::filesystem::temp_directory_path() /
-                 (std::string("korvane-font-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder =
+            std::filesystem::temp_directory_path() /
+            (std::string("korvane-font-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(folder);
         setProgramFolder(folder.string().c_str());
     }
@@ -92,7 +93,8 @@ TEST_F(Font, DrawsCoverageShadowAndFade) {
     EXPECT_EQ(frame[0], 0x808080);                    // outside the glyph
 
     for (int i = 0; i < 64; ++i) frame[i] = 0;
-    font->drawChar('A', frame, 8, 8, 0, 0, 8, 8, 0, 0, 0x00FFFFFF, 0x4000); // faded: 15 -> 7, 7 -> 3, no shadow
+    font->drawChar('A', frame, 8, 8, 0, 0, 8, 8, 0, 0, 0x00FFFFFF,
+                   0x4000); // faded: 15 -> 7, 7 -> 3, no shadow
     EXPECT_EQ(frame[0], 0x7F7F7F);
     EXPECT_EQ(frame[8], ((0xFF * 3) >> 4) * 0x010101); // v = 7 * 0x4000 >> 15 = 3
     EXPECT_EQ(frame[2 * 8 + 1], 0);
