@@ -100,7 +100,9 @@ struct Parser {
             close.to = current.start;
             current.segments.push_back(close);
         }
-        if (current.segments.size() < 2) return fail("region " + current.name + " encloses nothing");
+        bool curved = false;
+        for (const LayoutSegment& s : current.segments) curved = curved || s.curved;
+        if (current.segments.size() < 3 && !curved) return fail("region " + current.name + " encloses nothing");
         layout.regions.push_back(current);
         inRegion = false;
         return true;
@@ -192,7 +194,11 @@ bool parseLayout(const std::string& text, Layout& layout, std::string& error) {
     if (layout.regions.empty()) return p.fail("no regions");
     std::vector<uint32_t> colours = layoutColours(layout);
     if (colours.size() > static_cast<size_t>(layoutMaxColours)) {
-        p.line = layout.regions.back().line;
+        for (const LayoutRegion& r : layout.regions)
+            if (r.colour == colours[layoutMaxColours]) {
+                p.line = r.line;
+                break;
+            }
         return p.fail("more than 63 colours: the ground map holds no more");
     }
     return true;
