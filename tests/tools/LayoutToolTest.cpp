@@ -192,7 +192,9 @@ ParsedShape readShape(const std::vector<uint8_t>& file, const ParsedTag& tag, in
     return s;
 }
 
-std::vector<uint8_t> bytesOf(SwfBitWriter& w) { return w.bytes(); }
+std::vector<uint8_t> bytesOf(SwfBitWriter& w) {
+    return w.bytes();
+}
 
 Layout parseOrFail(const std::string& text) {
     Layout layout;
@@ -238,7 +240,8 @@ std::vector<uint32_t> readAsGroundMap(const std::vector<uint8_t>& file) {
             } else if (r.kind == SwfShapeRecord::StraightEdge) {
                 add(x + r.dx, y + r.dy);
             } else {
-                double x0 = x, y0 = y, cx = x + r.dx, cy = y + r.dy, ax = cx + r.anchorDx, ay = cy + r.anchorDy;
+                double x0 = x, y0 = y, cx = x + r.dx, cy = y + r.dy, ax = cx + r.anchorDx,
+                       ay = cy + r.anchorDy;
                 for (int i = 1; i <= 16; ++i) {
                     double t = i / 16.0, u = 1 - t;
                     add(u * u * x0 + 2 * u * t * cx + t * t * ax, u * u * y0 + 2 * u * t * cy + t * t * ay);
@@ -288,12 +291,12 @@ end
 
 TEST(SwfBitWriter, WritesFieldsMostSignificantBitFirstAndAlignsBytes) {
     SwfBitWriter w;
-    w.writeBits(5, 3);           // 101
-    w.writeBits(0x1F, 5);        // 11111 -> 0xBF
-    w.writeSignedBits(-2, 4);    // 1110, padded by the aligned write
-    w.writeUI16(0x1234);         // 34 12
-    w.writeBits(0xABC, 12);      // AB C0
-    w.writeSignedBits(-1, 1);    // 1
+    w.writeBits(5, 3);        // 101
+    w.writeBits(0x1F, 5);     // 11111 -> 0xBF
+    w.writeSignedBits(-2, 4); // 1110, padded by the aligned write
+    w.writeUI16(0x1234);      // 34 12
+    w.writeBits(0xABC, 12);   // AB C0
+    w.writeSignedBits(-1, 1); // 1
     w.writeUI32(0x01020304);
     std::vector<uint8_t> expected = {0xBF, 0xE0, 0x34, 0x12, 0xAB, 0xC8, 0x04, 0x03, 0x02, 0x01};
     EXPECT_EQ(bytesOf(w), expected);
@@ -303,7 +306,8 @@ TEST(SwfBitWriter, CountsTheBitsEachFieldNeeds) {
     struct Case {
         int32_t value;
         int signedBits;
-    } cases[] = {{0, 1}, {-1, 1}, {1, 2}, {-2, 2}, {2, 3}, {63, 7}, {-64, 7}, {64, 8}, {8191, 14}, {-8192, 14}, {8192, 15}};
+    } cases[] = {{0, 1},   {-1, 1}, {1, 2},     {-2, 2},     {2, 3},    {63, 7},
+                 {-64, 7}, {64, 8}, {8191, 14}, {-8192, 14}, {8192, 15}};
     for (const Case& c : cases) {
         EXPECT_EQ(SwfBitWriter::signedBitCount(c.value), c.signedBits) << c.value;
         SwfBitWriter w; // the value survives a round trip through that many bits, and not one fewer
@@ -382,10 +386,10 @@ TEST(SwfWriter, ShapeRecordsReadBackWithTheNarrowestFields) {
     shape.fillColours = {0x003000, 0x000020};
     shape.records = {
         SwfShapeRecord::moveTo(8191, 8192, 2, 1),
-        SwfShapeRecord::line(-8191, -1),     // general
-        SwfShapeRecord::line(0, -3),         // vertical
-        SwfShapeRecord::line(1, 0),          // horizontal, smallest field
-        SwfShapeRecord::line(0, 0),          // nothing to write
+        SwfShapeRecord::line(-8191, -1), // general
+        SwfShapeRecord::line(0, -3),     // vertical
+        SwfShapeRecord::line(1, 0),      // horizontal, smallest field
+        SwfShapeRecord::line(0, 0),      // nothing to write
         SwfShapeRecord::curve(5, -7, -300, 2),
         SwfShapeRecord::moveTo(0, 0, -1, 0), // a move to the origin; fill 1 cleared
         SwfShapeRecord::line(100, 100),
@@ -519,8 +523,8 @@ TEST(LayoutSource, RejectsBadSources) {
 
     std::string many = base;
     for (int i = 1; i <= 64; ++i) // heights 1..64 bytes: 64 colours, the base's among them
-        many += "region r grass:" + std::to_string(i / 8.0) + "\n ellipse 256 256 " + std::to_string(250 - 3 * i) +
-                " 10\nend\n";
+        many += "region r grass:" + std::to_string(i / 8.0) + "\n ellipse 256 256 " +
+                std::to_string(250 - 3 * i) + " 10\nend\n";
     Layout layout;
     std::string error;
     EXPECT_FALSE(parseLayout(many, layout, error));
@@ -559,7 +563,8 @@ TEST(LayoutPlan, NestedRegionsReadBackAsPaintedWhicheverWayTheyRun) {
 }
 
 TEST(LayoutPlan, RejectsRegionsThatCrossOrAFirstRegionShortOfTheMap) {
-    Layout crossing = parseOrFail(std::string(smallLayout) + "region bar 0x300000\n M 180 140\n L 260 140 260 160 180 160\nend\n");
+    Layout crossing = parseOrFail(std::string(smallLayout) +
+                                  "region bar 0x300000\n M 180 140\n L 260 140 260 160 180 160\nend\n");
     std::string error;
     EXPECT_FALSE(checkLayout(crossing, planLayout(crossing), error));
     EXPECT_NE(error.find("regions must nest"), std::string::npos) << error;
@@ -569,9 +574,9 @@ TEST(LayoutPlan, RejectsRegionsThatCrossOrAFirstRegionShortOfTheMap) {
     EXPECT_EQ(error, "line 1: the first region must be the whole map, 0 0 to 512 512");
 
     // Touching along a horizontal edge is fine: no row holds a crossing of both.
-    Layout touching = parseOrFail(std::string(smallLayout) +
-                                  "region a water:4\n M 20 20\n L 40 20 40 40 20 40\nend\n"
-                                  "region b road:6\n M 20 40\n L 40 40 40 60 20 60\nend\n");
+    Layout touching =
+        parseOrFail(std::string(smallLayout) + "region a water:4\n M 20 20\n L 40 20 40 40 20 40\nend\n"
+                                               "region b road:6\n M 20 40\n L 40 40 40 60 20 60\nend\n");
     EXPECT_TRUE(checkLayout(touching, planLayout(touching), error)) << error;
 }
 
@@ -624,7 +629,8 @@ class Battlefield : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string error;
-        ASSERT_TRUE(parseLayout(readText(KORVANE_SOURCE_DIR "/assets/layout/battlefield.txt"), layout, error)) << error;
+        ASSERT_TRUE(parseLayout(readText(KORVANE_SOURCE_DIR "/assets/layout/battlefield.txt"), layout, error))
+            << error;
         plan = planLayout(layout);
         map = paintLayout(layout);
     }

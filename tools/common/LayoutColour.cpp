@@ -25,14 +25,22 @@ uint32_t colourForClass(int groundClass, int heightByte) {
     if (heightByte < 1 || heightByte > 255) return 0;
     uint32_t h = heightByte;
     switch (groundClass) {
-    case GroundWater: return h;
-    case GroundMarsh: return 0x002000 | h;
-    case GroundGrass: return h << 8;
-    case GroundHeath: return 0x400000 | h;
-    case GroundField: return h << 16;
-    case GroundRoad: return 0x404000 | h;
-    case GroundWheat: return 0x200000 | (h << 8);
-    default: return 0;
+    case GroundWater:
+        return h;
+    case GroundMarsh:
+        return 0x002000 | h;
+    case GroundGrass:
+        return h << 8;
+    case GroundHeath:
+        return 0x400000 | h;
+    case GroundField:
+        return h << 16;
+    case GroundRoad:
+        return 0x404000 | h;
+    case GroundWheat:
+        return 0x200000 | (h << 8);
+    default:
+        return 0;
     }
 }
 

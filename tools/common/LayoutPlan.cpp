@@ -23,7 +23,8 @@ std::vector<Vertex> flatten(const LayoutRegion& region) {
             Vertex c{double(s.control.x), double(s.control.y)};
             for (int i = 1; i < pieces; ++i) {
                 double t = double(i) / pieces, u = 1 - t;
-                out.push_back({u * u * pen.x + 2 * u * t * c.x + t * t * to.x, u * u * pen.y + 2 * u * t * c.y + t * t * to.y});
+                out.push_back({u * u * pen.x + 2 * u * t * c.x + t * t * to.x,
+                               u * u * pen.y + 2 * u * t * c.y + t * t * to.y});
             }
         }
         out.push_back(to);
@@ -67,7 +68,9 @@ bool inside(const std::vector<Vertex>& poly, Vertex p) {
     return in;
 }
 
-double rowCentre(int row) { return (row + 0.5) * layoutTwipsPerUnit; }
+double rowCentre(int row) {
+    return (row + 0.5) * layoutTwipsPerUnit;
+}
 
 // The first map column whose centre lies at or right of x (twips).
 int firstColumnFrom(double x) {
@@ -85,7 +88,8 @@ LayoutPlan planLayout(const Layout& layout) {
         s.insideOnRight = signedArea(polys[i]) > 0;
         for (int j = int(i) - 1; j >= 0 && s.parent < 0; --j) {
             bool holds = true;
-            for (const Vertex& v : polys[i]) holds = holds && (inside(polys[j], v) || onBoundary(polys[j], v));
+            for (const Vertex& v : polys[i])
+                holds = holds && (inside(polys[j], v) || onBoundary(polys[j], v));
             if (holds) s.parent = j;
         }
         plan.shapes.push_back(s);
@@ -124,7 +128,8 @@ std::vector<uint32_t> scanLayout(const Layout& layout, const LayoutPlan& plan) {
         row.clear();
         for (size_t i = 0; i < polys.size(); ++i) {
             const LayoutShapePlan& s = plan.shapes[i];
-            uint32_t own = layout.regions[i].colour, outer = s.parent < 0 ? 0 : layout.regions[s.parent].colour;
+            uint32_t own = layout.regions[i].colour,
+                     outer = s.parent < 0 ? 0 : layout.regions[s.parent].colour;
             uint32_t fill0 = s.insideOnRight ? outer : own, fill1 = s.insideOnRight ? own : outer;
             const std::vector<Vertex>& poly = polys[i];
             for (size_t k = 0; k + 1 < poly.size(); ++k) {
@@ -135,12 +140,14 @@ std::vector<uint32_t> scanLayout(const Layout& layout, const LayoutPlan& plan) {
             }
         }
         // Crossings at the same x keep their drawing order: the later one is the one to the right.
-        std::stable_sort(row.begin(), row.end(), [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
+        std::stable_sort(row.begin(), row.end(),
+                         [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
         uint32_t current = background;
         size_t k = 0;
         for (int c = 0; c < layoutMapUnits; ++c) {
             double px = (c + 0.5) * layoutTwipsPerUnit;
-            for (; k < row.size() && row[k].x <= px; ++k) current = row[k].colour ? row[k].colour : background;
+            for (; k < row.size() && row[k].x <= px; ++k)
+                current = row[k].colour ? row[k].colour : background;
             map[y * layoutMapUnits + c] = current;
         }
     }
@@ -154,8 +161,10 @@ bool checkLayout(const Layout& layout, const LayoutPlan& plan, std::string& erro
         xMin = std::min(xMin, s.to.x), xMax = std::max(xMax, s.to.x);
         yMin = std::min(yMin, s.to.y), yMax = std::max(yMax, s.to.y);
     }
-    if (xMin != 0 || yMin != 0 || xMax != layoutMaxXTwips || yMax != layoutFrameTwips || base.segments.size() != 4) {
-        error = "line " + std::to_string(base.line) + ": the first region must be the whole map, 0 0 to 512 512";
+    if (xMin != 0 || yMin != 0 || xMax != layoutMaxXTwips || yMax != layoutFrameTwips ||
+        base.segments.size() != 4) {
+        error =
+            "line " + std::to_string(base.line) + ": the first region must be the whole map, 0 0 to 512 512";
         return false;
     }
     std::vector<uint32_t> painted = paintLayout(layout), scanned = scanLayout(layout, plan);
@@ -169,8 +178,8 @@ bool checkLayout(const Layout& layout, const LayoutPlan& plan, std::string& erro
         }
         char colours[64];
         std::snprintf(colours, sizeof colours, "0x%06X where 0x%06X is drawn", scanned[i], painted[i]);
-        error = "at " + std::to_string(x) + " " + std::to_string(z) + " the ground map would read " + colours +
-                " (regions there:" + under +
+        error = "at " + std::to_string(x) + " " + std::to_string(z) + " the ground map would read " +
+                colours + " (regions there:" + under +
                 "); regions must nest: each wholly inside one earlier region, none crossing another";
         return false;
     }

@@ -18,7 +18,7 @@ struct Parser {
     std::map<std::string, uint32_t> colours;
     bool inRegion = false; // between a region statement and its end
     LayoutRegion current;
-    bool started = false;           // its contour has a start point
+    bool started = false; // its contour has a start point
     bool closedByEllipse = false;
 
     bool fail(const std::string& message) {
@@ -102,7 +102,8 @@ struct Parser {
         }
         bool curved = false;
         for (const LayoutSegment& s : current.segments) curved = curved || s.curved;
-        if (current.segments.size() < 3 && !curved) return fail("region " + current.name + " encloses nothing");
+        if (current.segments.size() < 3 && !curved)
+            return fail("region " + current.name + " encloses nothing");
         layout.regions.push_back(current);
         inRegion = false;
         return true;
@@ -147,7 +148,8 @@ struct Parser {
             if (!started) return fail(op + " before M");
             size_t group = op == "L" ? 2 : 4;
             if (w.size() < 1 + group || (w.size() - 1) % group != 0)
-                return fail(op == "L" ? "expected: L x y [x y ...]" : "expected: Q cx cy x y [cx cy x y ...]");
+                return fail(op == "L" ? "expected: L x y [x y ...]"
+                                      : "expected: Q cx cy x y [cx cy x y ...]");
             for (size_t i = 1; i < w.size(); i += group) {
                 LayoutSegment s;
                 s.curved = op == "Q";
@@ -164,7 +166,8 @@ struct Parser {
             for (int i = 0; i < 4; ++i)
                 if (!number(w[i + 1], v[i])) return fail("not a number: " + w[i + 1]);
             if (v[2] <= 0 || v[3] <= 0) return fail("ellipse radii must be positive");
-            if (v[0] - v[2] < 0 || v[0] + v[2] > layoutMapUnits || v[1] - v[3] < 0 || v[1] + v[3] > layoutMapUnits)
+            if (v[0] - v[2] < 0 || v[0] + v[2] > layoutMapUnits || v[1] - v[3] < 0 ||
+                v[1] + v[3] > layoutMapUnits)
                 return fail("ellipse reaches outside the map");
             addEllipse(v[0], v[1], v[2], v[3]);
             started = closedByEllipse = true;

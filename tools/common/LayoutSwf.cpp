@@ -23,8 +23,8 @@ SwfShape shapeOf(const Layout& layout, const LayoutPlan& plan, size_t i, LayoutS
         b.xMin = std::min(b.xMin, p.x), b.xMax = std::max(b.xMax, p.x);
         b.yMin = std::min(b.yMin, p.y), b.yMax = std::max(b.yMax, p.y);
     };
-    shape.records.push_back(
-        SwfShapeRecord::moveTo(r.start.x, r.start.y, s.insideOnRight ? outer : 1, s.insideOnRight ? 1 : outer));
+    shape.records.push_back(SwfShapeRecord::moveTo(r.start.x, r.start.y, s.insideOnRight ? outer : 1,
+                                                   s.insideOnRight ? 1 : outer));
     summary.styleChanges = 1;
     LayoutPoint pen = r.start;
     for (const LayoutSegment& seg : r.segments) {
@@ -32,7 +32,8 @@ SwfShape shapeOf(const Layout& layout, const LayoutPlan& plan, size_t i, LayoutS
         if (seg.curved) {
             grow(seg.control);
             shape.records.push_back(SwfShapeRecord::curve(seg.control.x - pen.x, seg.control.y - pen.y,
-                                                          seg.to.x - seg.control.x, seg.to.y - seg.control.y));
+                                                          seg.to.x - seg.control.x,
+                                                          seg.to.y - seg.control.y));
             ++summary.curvedEdges;
         } else {
             shape.records.push_back(SwfShapeRecord::line(seg.to.x - pen.x, seg.to.y - pen.y));
@@ -74,7 +75,8 @@ std::vector<uint8_t> writeLayoutSwf(const Layout& layout, const LayoutPlan& plan
         add(shapeSummary.tagCode, encodeSwfShape(shape, shapeVersion));
         sum.shapes.push_back(shapeSummary);
         // PlaceObject2 with a character: flags, depth, character id.
-        add(SwfTagPlaceObject2, {0x02, uint8_t(shape.id), uint8_t(shape.id >> 8), uint8_t(shape.id), uint8_t(shape.id >> 8)});
+        add(SwfTagPlaceObject2,
+            {0x02, uint8_t(shape.id), uint8_t(shape.id >> 8), uint8_t(shape.id), uint8_t(shape.id >> 8)});
     }
     add(SwfTagShowFrame, {});
     add(SwfTagEnd, {});
@@ -86,8 +88,8 @@ std::vector<uint8_t> writeLayoutSwf(const Layout& layout, const LayoutPlan& plan
 
 std::string LayoutSwfSummary::text() const {
     std::string out = "file " + std::to_string(fileLength) + "\n";
-    out += "frame " + std::to_string(frame.xMin) + " " + std::to_string(frame.xMax) + " " + std::to_string(frame.yMin) +
-           " " + std::to_string(frame.yMax) + "\n";
+    out += "frame " + std::to_string(frame.xMin) + " " + std::to_string(frame.xMax) + " " +
+           std::to_string(frame.yMin) + " " + std::to_string(frame.yMax) + "\n";
     out += "tags";
     for (int code : tags) out += " " + std::to_string(code);
     out += "\n";

@@ -11,7 +11,9 @@ void SwfBitWriter::writeBits(uint32_t value, int n) {
     }
 }
 
-void SwfBitWriter::writeSignedBits(int32_t value, int n) { writeBits(static_cast<uint32_t>(value), n); }
+void SwfBitWriter::writeSignedBits(int32_t value, int n) {
+    writeBits(static_cast<uint32_t>(value), n);
+}
 
 void SwfBitWriter::align() {
     if (m_partialBits > 0) writeBits(0, 8 - m_partialBits);

@@ -21,7 +21,8 @@ SwfShapeRecord SwfShapeRecord::line(int32_t dx, int32_t dy) {
     return r;
 }
 
-SwfShapeRecord SwfShapeRecord::curve(int32_t controlDx, int32_t controlDy, int32_t anchorDx, int32_t anchorDy) {
+SwfShapeRecord SwfShapeRecord::curve(int32_t controlDx, int32_t controlDy, int32_t anchorDx,
+                                     int32_t anchorDy) {
     SwfShapeRecord r;
     r.kind = CurvedEdge;
     r.dx = controlDx;
