@@ -92,15 +92,17 @@ struct Built {
     ModelPackage package;
 };
 
-// Builds a package from table text and OBJ texts; with noModelLines the table gets a
+// Builds a package from table text and OBJ texts; with addModelLines the table gets a
 // "model NAME scale 1073741824" line for every object found.
-Built build(const std::string& tableText, const std::vector<std::string>& objTexts, bool addModelLines = true) {
+Built build(const std::string& tableText, const std::vector<std::string>& objTexts,
+            bool addModelLines = true) {
     Built result;
     std::vector<ObjFile> files;
     std::string table = tableText;
     for (size_t i = 0; i < objTexts.size(); i++) {
         files.emplace_back();
-        if (!parseObj(objTexts[i], "test" + std::to_string(i) + ".obj", files.back(), result.error)) return result;
+        if (!parseObj(objTexts[i], "test" + std::to_string(i) + ".obj", files.back(), result.error))
+            return result;
         if (addModelLines)
             for (const ObjObject& object : files.back().objects)
                 table += "model " + object.name + " scale 1073741824\n";
@@ -310,8 +312,8 @@ TEST(ModelBuilder, TurnsSmoothingGroupBoundariesIntoAliases) {
         // Faces of the same group share numbers, faces of different groups never do.
         for (int f = 0; f < 3; f++)
             for (int g = f + 1; g < 3; g++) {
-                bool sameGroup = std::string(c.groups[f]) == c.groups[g] && c.groups[f][2] != 'o' &&
-                                 c.groups[f][2] != '0';
+                bool sameGroup =
+                    std::string(c.groups[f]) == c.groups[g] && c.groups[f][2] != 'o' && c.groups[f][2] != '0';
                 auto a = corners(m, f), b2 = corners(m, g);
                 bool share = false;
                 for (int x : a)
@@ -345,7 +347,8 @@ TEST(ModelBuilder, CubeFacesAreClockwiseSeenFromOutside) {
             }
         }
         double out[3]; // the axis of the cube side the face lies on
-        for (int i = 0; i < 3; i++) out[i] = std::abs(mid[i] - centre[i]) > 511 ? (mid[i] > centre[i] ? 1 : -1) : 0;
+        for (int i = 0; i < 3; i++)
+            out[i] = std::abs(mid[i] - centre[i]) > 511 ? (mid[i] > centre[i] ? 1 : -1) : 0;
         for (int side = 0; side < 2; side++) {
             // Camera looking along forward = -out from outside, or along +out from the centre.
             double forward[3] = {side == 0 ? -out[0] : out[0], side == 0 ? -out[1] : out[1],
@@ -389,7 +392,8 @@ TEST(ModelBuilder, AppendsTheBoundingBoxCorners) {
     const PackageModel& m = b.package.models[0];
     ASSERT_EQ(m.vertexCount(), 4 + 8);
     std::set<std::array<int, 3>> box;
-    for (int v = m.positionCount(); v < m.vertexCount(); v++) box.insert({m.x[size_t(v)], m.y[size_t(v)], m.z[size_t(v)]});
+    for (int v = m.positionCount(); v < m.vertexCount(); v++)
+        box.insert({m.x[size_t(v)], m.y[size_t(v)], m.z[size_t(v)]});
     std::set<std::array<int, 3>> expected;
     for (int x : {-3072, 7168})
         for (int y : {-1024, 9216})
@@ -428,8 +432,9 @@ TEST(ModelBuilder, MapsTextureCoordinatesOntoTheTexelsTheRasterizerFetches) {
 }
 
 TEST(ModelBuilder, ConvertsPositionsAboutTheOriginWithTheUnitsAndCarriesScaleAndOffset) {
-    Built b = build("material grey colour 0\nmodel gun scale 45812985 offset 0 116 -51 origin 0 2.5 -1 units 100\n",
-                    {"o gun\nusemtl grey\nv 0 2.5 -1\nv 0.004 2.5 -4.3759\nv 0.3 3 -1\nf 1 2 3\n"}, false);
+    Built b =
+        build("material grey colour 0\nmodel gun scale 45812985 offset 0 116 -51 origin 0 2.5 -1 units 100\n",
+              {"o gun\nusemtl grey\nv 0 2.5 -1\nv 0.004 2.5 -4.3759\nv 0.3 3 -1\nf 1 2 3\n"}, false);
     ASSERT_TRUE(b.ok) << b.error;
     const PackageModel& m = b.package.models[0];
     EXPECT_EQ(m.scale, 45812985);
@@ -438,7 +443,8 @@ TEST(ModelBuilder, ConvertsPositionsAboutTheOriginWithTheUnitsAndCarriesScaleAnd
     EXPECT_EQ(m.offsetZ, -1671168);
     std::set<std::array<int, 5>> vertices;
     for (int v = 0; v < m.positionCount(); v++) vertices.insert(resolved(m, v));
-    EXPECT_EQ(vertices, (std::set<std::array<int, 5>>{{0, 0, 0, 0, 0}, {0, 0, -338, 0, 0}, {30, 50, 0, 0, 0}}));
+    EXPECT_EQ(vertices,
+              (std::set<std::array<int, 5>>{{0, 0, 0, 0, 0}, {0, 0, -338, 0, 0}, {30, 50, 0, 0, 0}}));
 }
 
 TEST(ModelBuilder, ReportsEveryLimitWithItsSource) {
@@ -488,8 +494,9 @@ TEST(ModelBuilder, LimitsVertexNumbersAndFacesPerVertex) {
     std::string obj = "o big\nusemtl grey\n";
     for (int i = 0; i < 11000; i++) {
         double x = i % 100 * 0.3, z = i / 100 * 0.25;
-        obj += "v " + std::to_string(x) + " 0 " + std::to_string(z) + "\nv " + std::to_string(x + 0.5) + " 0 " +
-               std::to_string(z) + "\nv " + std::to_string(x) + " 0.5 " + std::to_string(z) + "\nf -3 -2 -1\n";
+        obj += "v " + std::to_string(x) + " 0 " + std::to_string(z) + "\nv " + std::to_string(x + 0.5) +
+               " 0 " + std::to_string(z) + "\nv " + std::to_string(x) + " 0.5 " + std::to_string(z) +
+               "\nf -3 -2 -1\n";
     }
     Built big = build(kTable, {obj});
     EXPECT_EQ(big.error, "test0.obj:1: object 'big': 33000 vertices and 0 aliases make face vertex numbers "
@@ -498,7 +505,8 @@ TEST(ModelBuilder, LimitsVertexNumbersAndFacesPerVertex) {
     // 128 smooth triangles around one centre vertex: one more than the normal averaging counts.
     obj = "o fan\nusemtl grey\ns 1\nv 0 0 0\n";
     for (int i = 0; i <= 128; i++)
-        obj += "v " + std::to_string(std::cos(i * 0.049)) + " " + std::to_string(std::sin(i * 0.049)) + " 0\n";
+        obj +=
+            "v " + std::to_string(std::cos(i * 0.049)) + " " + std::to_string(std::sin(i * 0.049)) + " 0\n";
     for (int i = 0; i < 128; i++) obj += "f 1 " + std::to_string(i + 3) + " " + std::to_string(i + 2) + "\n";
     Built fan = build(kTable, {obj});
     EXPECT_EQ(fan.error, "model 'fan': vertex number 0 is used by more than 127 faces");
@@ -532,7 +540,8 @@ TEST(ModelPackage, CheckRejectsWhatTheReaderCannotTake) {
     const Case cases[] = {
         {[](ModelPackage& p) { p.models[0].name.clear(); }, "a model has an empty name"},
         {[](ModelPackage& p) { p.materials[0].name.clear(); }, "a material has an empty name"},
-        {[](ModelPackage& p) { p.materials.resize(256, p.materials[0]); }, "256 materials, at most 255 allowed"},
+        {[](ModelPackage& p) { p.materials.resize(256, p.materials[0]); },
+         "256 materials, at most 255 allowed"},
         {[](ModelPackage& p) { p.models[0].t.pop_back(); }, "model 'tri': vertex arrays differ in length"},
         {[](ModelPackage& p) {
              for (auto* a : {&p.models[0].x, &p.models[0].y, &p.models[0].z, &p.models[0].s, &p.models[0].t})
@@ -544,16 +553,20 @@ TEST(ModelPackage, CheckRejectsWhatTheReaderCannotTake) {
                  a->insert(a->begin(), 65536 - 11, 0);
          },
          "model 'tri': 65536 vertices, at most 65535 allowed"},
-        {[](ModelPackage& p) { p.models[0].alias = {3}; }, "model 'tri': alias 0 names vertex 3, not a position"},
-        {[](ModelPackage& p) { p.models[0].corner3 = {4}; }, "model 'tri': face 0 uses vertex number 4, outside 0..3"},
+        {[](ModelPackage& p) { p.models[0].alias = {3}; },
+         "model 'tri': alias 0 names vertex 3, not a position"},
+        {[](ModelPackage& p) { p.models[0].corner3 = {4}; },
+         "model 'tri': face 0 uses vertex number 4, outside 0..3"},
         {[](ModelPackage& p) { p.models[0].corner1 = {-1}; }, "model 'tri': face 0 uses vertex number -1"},
-        {[](ModelPackage& p) { p.models[0].material = {1}; }, "model 'tri': face 0 uses material 1, at most 0 allowed"},
+        {[](ModelPackage& p) { p.models[0].material = {1}; },
+         "model 'tri': face 0 uses material 1, at most 0 allowed"},
         {[](ModelPackage& p) {
              p.materials.resize(200, p.materials[0]);
              p.models[0].material = {128};
          },
          "model 'tri': face 0 uses material 128, at most 127 allowed"},
-        {[](ModelPackage& p) { p.models[0].material.push_back(0); }, "model 'tri': face arrays differ in length"},
+        {[](ModelPackage& p) { p.models[0].material.push_back(0); },
+         "model 'tri': face arrays differ in length"},
         {[](ModelPackage& p) {
              p.models[0].corner1.clear(), p.models[0].corner2.clear(), p.models[0].corner3.clear();
              p.models[0].material.clear();
@@ -601,10 +614,10 @@ TEST(ModelPackage, WritesTheFileLayoutByteForByte) {
     std::string error;
     ASSERT_TRUE(writeModelPackage(p, out, error)) << error;
 
-    std::vector<uint8_t> expected = {2, 0, 2, 'a', 'b', 0, 1, 't', 1, 3, // textured: flags, coordShift
-                                     0, 1, 'c', 0, 0, 0x11, 0x22, 0x33, 0x44, // untextured: colour
-                                     0, 1, 'm', 1, 2, 3, 4, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0x7F, 0xFF, 0, 0, 0, 0,
-                                     0, 11};
+    std::vector<uint8_t> expected = {
+        2, 0, 2,   'a', 'b', 0,    1,    't',  1,    3, // textured: flags, coordShift
+        0, 1, 'c', 0,   0,   0x11, 0x22, 0x33, 0x44,    // untextured: colour
+        0, 1, 'm', 1,   2,   3,    4,    0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0x7F, 0xFF, 0, 0, 0, 0, 0, 11};
     for (const auto* array : {&m.x, &m.y, &m.z, &m.s, &m.t})
         for (int16_t v : *array) expected.insert(expected.end(), {uint8_t(uint16_t(v) >> 8), uint8_t(v)});
     expected.insert(expected.end(), {0, 1, 0, 1, /* faces */ 0, 1, 0, 0, 0, 3, 0, 2, 1, /* end */ 0, 0});
@@ -617,8 +630,9 @@ TEST(ModelPackage, WritesTheFileLayoutByteForByte) {
 
 TEST(ModelPackage, BuiltPackageReadsBackToTheSameModels) {
     Built b = build("material skin texture skin uplit shift 1\nmaterial grey colour 0xC0C0C0\n",
-                    {std::string(kCubeObj) + "o wedge\nusemtl grey\ns 1\nv 0 0 0\nv 2 0 0\nv 0 2 0\nv 0 0 2\n"
-                                             "f -4 -2 -3\nf -4 -1 -2\ns 2\nf -4 -3 -1\nusemtl skin\nf -3/2 -2/3 -1/4\n"});
+                    {std::string(kCubeObj) +
+                     "o wedge\nusemtl grey\ns 1\nv 0 0 0\nv 2 0 0\nv 0 2 0\nv 0 0 2\n"
+                     "f -4 -2 -3\nf -4 -1 -2\ns 2\nf -4 -3 -1\nusemtl skin\nf -3/2 -2/3 -1/4\n"});
     ASSERT_TRUE(b.ok) << b.error;
     std::vector<uint8_t> bytes;
     std::string error;
@@ -666,7 +680,9 @@ const TankType kTankTypes[] = {
     {586, 0, 0, "atruck", nullptr, nullptr, nullptr},
 };
 
-int fmul(int a, int b) { return int((int64_t(a) * b) >> 15); }
+int fmul(int a, int b) {
+    return int((int64_t(a) * b) >> 15);
+}
 
 // A model coordinate in world units after the game's rescale by the type scale.
 double world(const PackageModel& m, int typeScale, int units) {
@@ -686,10 +702,11 @@ TEST(PlaceholderPackage, HoldsEveryPartSizedAndPlacedForTheGame) {
     for (const PackageModel& m : package.models) models[m.name] = &m;
 
     ASSERT_TRUE(models.count("cube"));
-    const std::set<std::string> textures = {"sherman", "t34", "tiger", "truck", "sherman_track", "t34_track",
-                                            "tiger_track"};
+    const std::set<std::string> textures = {"sherman",       "t34",       "tiger",      "truck",
+                                            "sherman_track", "t34_track", "tiger_track"};
     for (const PackageMaterial& material : package.materials) {
-        EXPECT_TRUE(textures.count(material.textureName)) << material.name << " uses " << material.textureName;
+        EXPECT_TRUE(textures.count(material.textureName))
+            << material.name << " uses " << material.textureName;
     }
 
     for (const TankType& type : kTankTypes) {

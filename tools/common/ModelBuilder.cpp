@@ -33,8 +33,8 @@ bool textureUnits(double value, int coordShift, int16_t& units) {
     return toInt16(std::ldexp(value, 9 - coordShift), units);
 }
 
-bool buildModel(const ObjFile& file, const ObjObject& object, const TableModel& entry, const ModelTable& table,
-                PackageModel& model, std::string& error) {
+bool buildModel(const ObjFile& file, const ObjObject& object, const TableModel& entry,
+                const ModelTable& table, PackageModel& model, std::string& error) {
     model = PackageModel();
     model.name = entry.name;
     model.scale = entry.scale;
@@ -83,7 +83,8 @@ bool buildModel(const ObjFile& file, const ObjObject& object, const TableModel& 
                     return fail("texture coordinate " + std::to_string(corner.texcoord + 1) +
                                 " is outside the 16-bit range of s and t");
             } else if (textured) {
-                return fail("face with the textured material '" + material.name + "' has no texture coordinates");
+                return fail("face with the textured material '" + material.name +
+                            "' has no texture coordinates");
             }
             auto [it, added] = vertexIndex.try_emplace(key, int(vertices.size()));
             if (added) {
@@ -125,14 +126,16 @@ bool buildModel(const ObjFile& file, const ObjObject& object, const TableModel& 
     }
 
     auto fail = [&](const std::string& message) {
-        error = file.fileName + ":" + std::to_string(object.line) + ": object '" + object.name + "': " + message;
+        error =
+            file.fileName + ":" + std::to_string(object.line) + ": object '" + object.name + "': " + message;
         return false;
     };
     if (triangles.empty()) return fail("no faces");
     int positions = int(vertices.size());
     int numbers = positions + int(aliasTarget.size());
     if (positions + 8 > kMaxCount)
-        return fail(std::to_string(positions) + " vertices, at most " + std::to_string(kMaxCount - 8) + " allowed");
+        return fail(std::to_string(positions) + " vertices, at most " + std::to_string(kMaxCount - 8) +
+                    " allowed");
     if (numbers - 1 > kMaxFaceVertex)
         return fail(std::to_string(positions) + " vertices and " + std::to_string(aliasTarget.size()) +
                     " aliases make face vertex numbers beyond " + std::to_string(kMaxFaceVertex));
@@ -159,7 +162,9 @@ bool buildModel(const ObjFile& file, const ObjObject& object, const TableModel& 
     }
     model.alias = std::move(aliasTarget);
 
-    auto number = [&](const CornerRef& ref) { return int16_t(ref.alias < 0 ? ref.vertex : positions + ref.alias); };
+    auto number = [&](const CornerRef& ref) {
+        return int16_t(ref.alias < 0 ? ref.vertex : positions + ref.alias);
+    };
     for (const auto& triangle : triangles) {
         model.corner1.push_back(number(triangle[0]));
         model.corner2.push_back(number(triangle[1]));
@@ -172,7 +177,8 @@ bool buildModelPackage(const ModelTable& table, const std::vector<ObjFile>& file
                        std::string& error) {
     package = ModelPackage();
     for (const TableMaterial& m : table.materials)
-        package.materials.push_back(PackageMaterial{m.name, m.textureName, m.upLit, uint8_t(m.coordShift), m.colour});
+        package.materials.push_back(
+            PackageMaterial{m.name, m.textureName, m.upLit, uint8_t(m.coordShift), m.colour});
 
     std::map<std::string, std::pair<const ObjFile*, const ObjObject*>, std::less<>> objects;
     for (const ObjFile& file : files)
@@ -200,7 +206,8 @@ bool buildModelPackage(const ModelTable& table, const std::vector<ObjFile>& file
             return false;
         }
         PackageModel model;
-        if (!buildModel(*found->second.first, *found->second.second, entry, table, model, error)) return false;
+        if (!buildModel(*found->second.first, *found->second.second, entry, table, model, error))
+            return false;
         package.models.push_back(std::move(model));
     }
     error = checkModelPackage(package);

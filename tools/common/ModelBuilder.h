@@ -32,8 +32,8 @@ bool textureUnits(double value, int coordShift, int16_t& units);
 // missing material, a textured face without texture coordinates, a coordinate outside the
 // 16-bit range after conversion, a triangle of zero area in model units, more than 65527
 // vertices or face vertex numbers beyond 32767.
-bool buildModel(const ObjFile& file, const ObjObject& object, const TableModel& entry, const ModelTable& table,
-                PackageModel& model, std::string& error);
+bool buildModel(const ObjFile& file, const ObjObject& object, const TableModel& entry,
+                const ModelTable& table, PackageModel& model, std::string& error);
 
 // Builds the whole package: the table's materials in order, then its models in order, each
 // from the OBJ object of the same name in files. Every object must have a model line and

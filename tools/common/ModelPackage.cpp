@@ -8,7 +8,8 @@ namespace {
 
 std::string checkName(const std::string& what, const std::string& name) {
     if (name.empty()) return what + " has an empty name";
-    if (name.size() > size_t(kMaxCount)) return what + " '" + name.substr(0, 40) + "...' has a name over 65535 bytes";
+    if (name.size() > size_t(kMaxCount))
+        return what + " '" + name.substr(0, 40) + "...' has a name over 65535 bytes";
     return {};
 }
 
@@ -55,7 +56,8 @@ std::string checkModel(const PackageModel& m, int materialCount) {
     auto [yLo, yHi] = std::minmax_element(m.y.end() - 8, m.y.end());
     auto [zLo, zHi] = std::minmax_element(m.z.end() - 8, m.z.end());
     for (int v = 0; v < positions; v++)
-        if (m.x[v] < *xLo || m.x[v] > *xHi || m.y[v] < *yLo || m.y[v] > *yHi || m.z[v] < *zLo || m.z[v] > *zHi)
+        if (m.x[v] < *xLo || m.x[v] > *xHi || m.y[v] < *yLo || m.y[v] > *yHi || m.z[v] < *zLo ||
+            m.z[v] > *zHi)
             return where + ": vertex " + std::to_string(v) + " lies outside the box of the last 8 vertices";
     return {};
 }
@@ -76,7 +78,8 @@ std::string checkModelPackage(const ModelPackage& package) {
     }
     for (const PackageModel& model : package.models) {
         if (std::string fault = checkName("a model", model.name); !fault.empty()) return fault;
-        if (std::string fault = checkModel(model, int(package.materials.size())); !fault.empty()) return fault;
+        if (std::string fault = checkModel(model, int(package.materials.size())); !fault.empty())
+            return fault;
     }
     return {};
 }

@@ -17,7 +17,8 @@ bool readTriple(const std::vector<std::string_view>& words, size_t i, double out
 
 } // namespace
 
-bool parseModelTable(std::string_view text, const std::string& fileName, ModelTable& table, std::string& error) {
+bool parseModelTable(std::string_view text, const std::string& fileName, ModelTable& table,
+                     std::string& error) {
     table = ModelTable();
     table.fileName = fileName;
     std::set<std::string, std::less<>> materialNames, modelNames;
@@ -55,7 +56,8 @@ bool parseModelTable(std::string_view text, const std::string& fileName, ModelTa
                         int64_t shift = 0;
                         if (i + 1 >= words.size() || !parseInteger(words[i + 1], shift) || shift < 0 ||
                             shift > kMaxCoordShift)
-                            return fail("shift needs a coordShift from 0 to " + std::to_string(kMaxCoordShift));
+                            return fail("shift needs a coordShift from 0 to " +
+                                        std::to_string(kMaxCoordShift));
                         material.coordShift = int(shift);
                         i++;
                     } else {
@@ -63,7 +65,8 @@ bool parseModelTable(std::string_view text, const std::string& fileName, ModelTa
                     }
                 }
             } else {
-                return fail("material needs 'texture NAME' or 'colour VALUE', not '" + std::string(words[2]) + "'");
+                return fail("material needs 'texture NAME' or 'colour VALUE', not '" + std::string(words[2]) +
+                            "'");
             }
             table.materials.push_back(std::move(material));
         } else if (keyword == "model") {
@@ -71,7 +74,8 @@ bool parseModelTable(std::string_view text, const std::string& fileName, ModelTa
             TableModel model;
             model.name = std::string(words[1]);
             model.line = number;
-            if (!modelNames.insert(model.name).second) return fail("model '" + model.name + "' is defined twice");
+            if (!modelNames.insert(model.name).second)
+                return fail("model '" + model.name + "' is defined twice");
             int64_t scale = 0;
             if (!parseInteger(words[3], scale) || scale < INT32_MIN || scale > INT32_MAX)
                 return fail("scale needs a signed 32-bit Q30 integer (1073741824 = 1.0)");
@@ -84,7 +88,8 @@ bool parseModelTable(std::string_view text, const std::string& fileName, ModelTa
                     for (int k = 0; k < 3; k++) {
                         double raw = std::round(offset[k] * 32768.0);
                         if (raw < INT32_MIN || raw > INT32_MAX)
-                            return fail("offset " + std::string(words[i + 1 + k]) + " is beyond the fixed range");
+                            return fail("offset " + std::string(words[i + 1 + k]) +
+                                        " is beyond the fixed range");
                         model.offset[k] = int32_t(raw);
                     }
                     i += 4;
@@ -92,7 +97,8 @@ bool parseModelTable(std::string_view text, const std::string& fileName, ModelTa
                     if (!readTriple(words, i + 1, model.origin)) return fail("origin needs three numbers");
                     i += 4;
                 } else if (option == "units") {
-                    if (i + 1 >= words.size() || !parseNumber(words[i + 1], model.units) || !(model.units > 0))
+                    if (i + 1 >= words.size() || !parseNumber(words[i + 1], model.units) ||
+                        !(model.units > 0))
                         return fail("units needs a positive number");
                     i += 2;
                 } else {

@@ -52,4 +52,5 @@ constexpr int kMaxCoordShift = 15;
 // message" in error on the first fault: an unknown statement or option, a missing or
 // malformed value, a value out of range (scale and offsets beyond 32 bits, coordShift beyond
 // 15, units not positive), a material or model named twice.
-bool parseModelTable(std::string_view text, const std::string& fileName, ModelTable& table, std::string& error);
+bool parseModelTable(std::string_view text, const std::string& fileName, ModelTable& table,
+                     std::string& error);

@@ -37,11 +37,13 @@ bool parseObj(std::string_view text, const std::string& fileName, ObjFile& obj, 
 
         if (keyword == "v" || keyword == "vt") {
             size_t wanted = keyword == "v" ? 3 : 1;
-            if (words.size() < wanted + 1) return fail(std::string(keyword) + " needs " + std::to_string(wanted) + " numbers");
+            if (words.size() < wanted + 1)
+                return fail(std::string(keyword) + " needs " + std::to_string(wanted) + " numbers");
             double values[3] = {0, 0, 0};
             for (size_t i = 1; i < words.size(); i++) {
                 double value = 0;
-                if (!parseNumber(words[i], value)) return fail("'" + std::string(words[i]) + "' is not a number");
+                if (!parseNumber(words[i], value))
+                    return fail("'" + std::string(words[i]) + "' is not a number");
                 if (i <= 3) values[i - 1] = value;
             }
             if (keyword == "v")
@@ -65,7 +67,8 @@ bool parseObj(std::string_view text, const std::string& fileName, ObjFile& obj, 
                     size_t second = rest.find('/');
                     texcoordWord = rest.substr(0, second);
                     // The normal index after a second slash is read past but not used.
-                    if (second != std::string_view::npos && rest.substr(second + 1).find('/') != std::string_view::npos)
+                    if (second != std::string_view::npos &&
+                        rest.substr(second + 1).find('/') != std::string_view::npos)
                         return fail("'" + std::string(word) + "' is not a face corner");
                 }
                 ObjCorner corner;
@@ -74,8 +77,9 @@ bool parseObj(std::string_view text, const std::string& fileName, ObjFile& obj, 
                                 std::to_string(obj.positions.size()) + " positions defined so far");
                 if (!texcoordWord.empty() &&
                     !resolveIndex(texcoordWord, int(obj.texcoords.size()), corner.texcoord))
-                    return fail("texture coordinate index '" + std::string(texcoordWord) + "' is outside the " +
-                                std::to_string(obj.texcoords.size()) + " texture coordinates defined so far");
+                    return fail("texture coordinate index '" + std::string(texcoordWord) +
+                                "' is outside the " + std::to_string(obj.texcoords.size()) +
+                                " texture coordinates defined so far");
                 face.corners.push_back(corner);
             }
             obj.objects.back().faces.push_back(std::move(face));

@@ -18,7 +18,7 @@
 // texture coordinates are numbered over the whole file, as in OBJ, not per object.
 
 struct ObjCorner {
-    int position = 0; // 0-based index into ObjFile::positions
+    int position = 0;  // 0-based index into ObjFile::positions
     int texcoord = -1; // 0-based index into ObjFile::texcoords, -1 when the corner has none
 };
 

@@ -72,8 +72,8 @@ int main(int argc, char** argv) {
         for (const PackageModel& m : package.models)
             std::printf("%-12s %5d vertices %4zu aliases %4d faces\n", m.name.c_str(), m.vertexCount(),
                         m.alias.size(), m.faceCount());
-        std::printf("%s: %zu materials, %zu models, %zu bytes\n", outputPath.c_str(), package.materials.size(),
-                    package.models.size(), bytes.size());
+        std::printf("%s: %zu materials, %zu models, %zu bytes\n", outputPath.c_str(),
+                    package.materials.size(), package.models.size(), bytes.size());
     }
     return 0;
 }
