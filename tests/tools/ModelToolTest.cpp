@@ -702,6 +702,22 @@ TEST(PlaceholderPackage, HoldsEveryPartSizedAndPlacedForTheGame) {
     for (const PackageModel& m : package.models) models[m.name] = &m;
 
     ASSERT_TRUE(models.count("cube"));
+    // Every part is made of closed blocks: listed the game's way round (clockwise seen from
+    // outside) their triangles enclose a negative signed volume, sum of v1 . (v2 x v3).
+    for (const PackageModel& m : package.models) {
+        int64_t volume = 0;
+        for (int f = 0; f < m.faceCount(); f++) {
+            std::array<int64_t, 3> v[3];
+            for (int k = 0; k < 3; k++) {
+                auto r = resolved(m, corners(m, f)[size_t(k)]);
+                v[k] = {r[0], r[1], r[2]};
+            }
+            volume += v[0][0] * (v[1][1] * v[2][2] - v[1][2] * v[2][1]) +
+                      v[0][1] * (v[1][2] * v[2][0] - v[1][0] * v[2][2]) +
+                      v[0][2] * (v[1][0] * v[2][1] - v[1][1] * v[2][0]);
+        }
+        EXPECT_LT(volume, 0) << m.name;
+    }
     const std::set<std::string> textures = {"sherman",       "t34",       "tiger",      "truck",
                                             "sherman_track", "t34_track", "tiger_track"};
     for (const PackageMaterial& material : package.materials) {
