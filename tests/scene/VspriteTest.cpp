@@ -150,7 +150,7 @@ TEST(VspriteLayout, ColumnRowAndCentredLayouts) {
     EXPECT_EQ(inner->m_offsetX, toFixed(3));
     EXPECT_EQ(inner->m_offsetY, toFixed(-5)); // arithmetic shift of -9
 
-    // centerIn keeps the top inside when the node is taller than the area.
+    // centerIn puts a node taller than the area on its bottom edge.
     Ref<Vsprite> tall = sized(10, 50);
     tall->centerIn(0, 0, 40, 30);
     EXPECT_EQ(tall->m_offsetX, toFixed(15));
