@@ -4,8 +4,12 @@ namespace {
 
 constexpr fixed kDefaultGravity = -359834; // about -10.98 units per second squared
 
-fixed minFixed(fixed a, fixed b) { return a < b ? a : b; }
-fixed maxFixed(fixed a, fixed b) { return a > b ? a : b; }
+fixed minFixed(fixed a, fixed b) {
+    return a < b ? a : b;
+}
+fixed maxFixed(fixed a, fixed b) {
+    return a > b ? a : b;
+}
 
 } // namespace
 
@@ -59,25 +63,41 @@ bool Vphob::react(fixed nx, fixed ny, fixed nz, fixed restitution, fixed frictio
     return true;
 }
 
-int32_t Vphob::collideWorld(int32_t t) { return t; }
+int32_t Vphob::collideWorld(int32_t t) {
+    return t;
+}
 
-int32_t Vphob::onCollide(Vphob*, int32_t t) { return t; }
+int32_t Vphob::onCollide(Vphob*, int32_t t) {
+    return t;
+}
 
 void Vphob::idleHook() {}
 
-void Vphob::destroyBody() { destroyTree(); }
+void Vphob::destroyBody() {
+    destroyTree();
+}
 
-fixed Vphob::distanceTo(Vsprite* other) { return fdist(m_x - other->m_x, m_z - other->m_z); }
+fixed Vphob::distanceTo(Vsprite* other) {
+    return fdist(m_x - other->m_x, m_z - other->m_z);
+}
 
-Ref<Vector> Vphob::getPos() { return m_pos; }
+Ref<Vector> Vphob::getPos() {
+    return m_pos;
+}
 
 void Vphob::settle() {}
 
-bool Vphob::update(int32_t) { return hasParent(); }
+bool Vphob::update(int32_t) {
+    return hasParent();
+}
 
-void Vphob::setPos(fixed x, fixed y, fixed z) { m_pos->setXyz(x, y, z); }
+void Vphob::setPos(fixed x, fixed y, fixed z) {
+    m_pos->setXyz(x, y, z);
+}
 
-void Vphob::setVelocity(fixed x, fixed y, fixed z) { m_velocity->setXyz(x, y, z); }
+void Vphob::setVelocity(fixed x, fixed y, fixed z) {
+    m_velocity->setXyz(x, y, z);
+}
 
 void Vphob::restoreState() {
     m_pos->copyFrom(m_savedPos.get());

@@ -54,7 +54,8 @@ public:
     // The body's game logic for a step of t; returns whether it stays in the
     // world. The base keeps the body while it is attached to the scene.
     virtual bool update(int32_t t);
-    // Sets m_pos (the node position follows at the next integrate).
+    // Sets m_pos only. saveState takes m_pos back from the node at the start of
+    // every substep, so a caller moving the body also calls setPosition.
     virtual void setPos(fixed x, fixed y, fixed z);
     virtual void setVelocity(fixed x, fixed y, fixed z);
     // Goes back to the start of the substep: position (node included) and velocity.
@@ -70,24 +71,25 @@ public:
     // Nothing for a body without horizontal motion.
     virtual void roll(int32_t t);
 
-    Ref<Vector> m_accel;       // acceleration of the next integrate (computeForces)
-    Ref<Vector> m_spin;        // angular velocity of the last roll
-    Ref<Vector> m_collNormal;  // surface normal of the last react
-    Ref<Vector> m_collTangent; // unit friction direction of the last react
-    Ref<Vector> m_work;        // scratch of computeForces
-    fixed m_gravity = 0;       // vertical acceleration; 0 also keeps the body out of every contact test
-    fixed m_rollFactor = 0;    // horizontal speed to rolling spin
-    Ref<Vphob> m_nextBody;     // next body of the world's list
+    Ref<Vector> m_accel;          // acceleration of the next integrate (computeForces)
+    Ref<Vector> m_spin;           // angular velocity of the last roll
+    Ref<Vector> m_collNormal;     // surface normal of the last react
+    Ref<Vector> m_collTangent;    // unit friction direction of the last react
+    Ref<Vector> m_work;           // scratch of computeForces
+    fixed m_gravity = 0;          // vertical acceleration; 0 also keeps the body out of every contact test
+    fixed m_rollFactor = 0;       // horizontal speed to rolling spin
+    Ref<Vphob> m_nextBody;        // next body of the world's list
     int32_t supportedCorners = 0; // kept by the vehicles; the physics never reads it
-    Ref<Vector> m_pos;         // integration position, mirrors m_x, m_y, m_z
-    Ref<Vector> m_savedPos;    // position at the start of the substep
+    Ref<Vector> m_pos;            // integration position, mirrors m_x, m_y, m_z
+    Ref<Vector> m_savedPos;       // position at the start of the substep
     Ref<Vquaternion> m_orientation;
     Ref<Vquaternion> m_spinStep; // scratch of roll
-    fixed m_radius = 0;        // margin around the swept box
-    fixed m_speed = 0;         // |velocity| at the last computeForces
-    Ref<Vector> m_reactNormal;  // scratch of react: normal impulse
-    Ref<Vector> m_reactTangent; // scratch of react: friction impulse
+    fixed m_radius = 0;          // margin around the swept box
+    fixed m_speed = 0;           // |velocity| at the last computeForces
+    Ref<Vector> m_reactNormal;   // scratch of react: normal impulse
+    Ref<Vector> m_reactTangent;  // scratch of react: friction impulse
     Ref<Vector> m_velocity;
     Ref<Vector> m_savedVelocity; // velocity at the start of the substep
-    fixed m_sweepX0 = 0, m_sweepZ0 = 0, m_sweepX1 = 0, m_sweepZ1 = 0; // box swept by the last integrate
+    // The horizontal box swept by the last integrate, widened by m_radius.
+    fixed m_sweepX0 = 0, m_sweepZ0 = 0, m_sweepX1 = 0, m_sweepZ1 = 0;
 };

@@ -6,7 +6,9 @@ constexpr int32_t kMaxFrameMs = 200;
 constexpr int32_t kMaxSubstep = 512; // 15.6 ms: bounds how far a body moves between contact tests
 constexpr int32_t kMaxRetries = 1000;
 
-bool movesHorizontally(const Vphob* b) { return b->m_velocity->x != 0 || b->m_velocity->z != 0; }
+bool movesHorizontally(const Vphob* b) {
+    return b->m_velocity->x != 0 || b->m_velocity->z != 0;
+}
 
 // Strict overlap: boxes that only touch do not meet.
 bool sweptBoxesOverlap(const Vphob* a, const Vphob* b) {
@@ -19,7 +21,9 @@ bool sweptBoxesOverlap(const Vphob* a, const Vphob* b) {
 
 } // namespace
 
-Vphysics::~Vphysics() { clearList(); }
+Vphysics::~Vphysics() {
+    clearList();
+}
 
 void Vphysics::addBody(Vphob* body) {
     body->m_nextBody = m_firstBody;

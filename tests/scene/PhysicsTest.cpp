@@ -71,9 +71,8 @@ TEST_F(PhysicsTest, FrameTimeIsCutIntoSubstepsOfAtMost512) {
         int32_t ms;
         std::vector<int32_t> substeps;
     } cases[] = {
-        {0, kFullFrame},   {500, kFullFrame}, {-3, kFullFrame},     {201, kFullFrame},
-        {200, kFullFrame}, {1, {32}},         {16, {512}},          {17, {512, 32}},
-        {64, {512, 512, 512, 512}},
+        {0, kFullFrame}, {500, kFullFrame}, {-3, kFullFrame}, {201, kFullFrame},          {200, kFullFrame},
+        {1, {32}},       {16, {512}},       {17, {512, 32}},  {64, {512, 512, 512, 512}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ms);
@@ -119,7 +118,7 @@ TEST_F(PhysicsTest, ComputeForcesAppliesCubicDragAndStopsSlowBodies) {
         {4 * kOne, 0, kGravity, 4 * kOne, -256, kGravity, 4 * kOne},
         {-4 * kOne, 0, 0, 4 * kOne, 256, 0, -4 * kOne},
         {16384, 0, kGravity, 16384, -1, kGravity, 16384}, // speed 0.5: k = 1
-        {16128, 0, kGravity, 16128, 0, kGravity, 0}, // below 0.5: k = 0, stopped
+        {16128, 0, kGravity, 16128, 0, kGravity, 0},      // below 0.5: k = 0, stopped
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.vx);
