@@ -89,9 +89,9 @@ int32_t Vphysics::attemptSubstep(int32_t s) {
     for (Vphob* a = m_firstBody.get(); a; a = a->m_nextBody.get()) {
         if (a->m_gravity == 0) continue;
         for (Vphob* b = a->m_nextBody.get(); b; b = b->m_nextBody.get()) {
-            if (b->m_gravity == 0) continue;
+            // The box test first: it reads only the bodies themselves.
+            if (b->m_gravity == 0 || !sweptBoxesOverlap(a, b)) continue;
             if (!movesHorizontally(a) && !movesHorizontally(b)) continue;
-            if (!sweptBoxesOverlap(a, b)) continue;
             int32_t c = a->onCollide(b, s);
             if (c < d) d = c;
         }
