@@ -14,8 +14,8 @@ struct Rendered {
     std::vector<uint8_t> levels;
 };
 
-bool renderGlyph(FT_Face face, int code, int embolden, Rendered& out, std::string& error) {
-    if (FT_Load_Char(face, FT_ULong(code), FT_LOAD_DEFAULT)) {
+bool renderGlyph(FT_Face face, int code, int flags, int embolden, Rendered& out, std::string& error) {
+    if (FT_Load_Char(face, FT_ULong(code), flags)) {
         error = "FreeType cannot load character " + std::to_string(code);
         return false;
     }
@@ -42,6 +42,14 @@ bool renderGlyph(FT_Face face, int code, int embolden, Rendered& out, std::strin
 }
 
 } // namespace
+
+int fontLoadFlags(const FontRasterOptions& options) {
+    switch (options.hinting) {
+    case FontRasterOptions::Hinting::full: return FT_LOAD_DEFAULT;
+    case FontRasterOptions::Hinting::none: return FT_LOAD_NO_HINTING;
+    default: return FT_LOAD_TARGET_LIGHT;
+    }
+}
 
 bool rasterizeFont(const FontRasterOptions& options, BitmapFont& font, FontRasterReport& report,
                    std::string& error) {
@@ -73,9 +81,9 @@ bool rasterizeFont(const FontRasterOptions& options, BitmapFont& font, FontRaste
 
         std::vector<Rendered> rendered(size_t(font.lastChar - font.firstChar + 1));
         for (int c = font.firstChar; c <= font.lastChar && ok; ++c)
-            ok = renderGlyph(face, c, options.emboldenPx64, rendered[size_t(c - font.firstChar)], error);
+            ok = renderGlyph(face, c, fontLoadFlags(options), options.emboldenPx64, rendered[size_t(c - font.firstChar)], error);
         Rendered space;
-        if (ok) ok = renderGlyph(face, ' ', options.emboldenPx64, space, error);
+        if (ok) ok = renderGlyph(face, ' ', fontLoadFlags(options), options.emboldenPx64, space, error);
         if (!ok) break;
         font.spaceWidth = options.spaceWidth >= 0 ? options.spaceWidth : space.advance;
 

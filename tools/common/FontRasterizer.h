@@ -3,9 +3,11 @@
 
 #include "tools/common/BitmapFont.h"
 
-// Makes a BitmapFont from a TrueType font with FreeType: hinted outlines rendered
-// in the normal anti-aliased mode (FT_LOAD_DEFAULT, FT_RENDER_MODE_NORMAL), coverage
-// round(level × 15 / 255).
+// Makes a BitmapFont from a TrueType font with FreeType: outlines hinted as chosen
+// (fontLoadFlags), rendered anti-aliased (FT_RENDER_MODE_NORMAL), coverage
+// round(level × 15 / 255). Light hinting (vertical only) is the default: at 8 to 11
+// pixels the font's own full hinting squeezes the x-height so far that a colon
+// becomes one bar.
 //
 // Placement: every mask starts at the top of the line box; a glyph's baseline lies
 // on row `baseline`; rows outside the line box are cut off (and counted). Columns:
@@ -20,7 +22,11 @@ struct FontRasterOptions {
     int baseline = -1;    // -1: lineHeight - descender
     int spaceWidth = -1;  // -1: the space's own advance
     int emboldenPx64 = 0; // synthetic emboldening strength in 1/64 pixel, 0 = none
+    enum class Hinting { light, full, none } hinting = Hinting::light;
 };
+
+// The FT_Load_* flags used for every glyph (without FT_LOAD_RENDER).
+int fontLoadFlags(const FontRasterOptions& options);
 
 struct FontRasterReport {
     int clippedGlyphs = 0; // glyphs with rows cut off above or below the line box

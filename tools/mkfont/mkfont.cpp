@@ -2,7 +2,10 @@
 // how the game's fixed labels fit it.
 //
 //   mkfont --font FILE.ttf --size PX --out FILE [--height H] [--baseline B]
-//          [--space W] [--embolden N] [--role small|large] [--strict]
+//          [--space W] [--embolden N] [--role small|large] [--strict] [--preview FILE.png]
+//          [--hinting light|full|none]
+// --role picks which of the game's fit rules apply (small: f10, large: f13);
+// --strict makes a failed rule an error; --preview draws sample lines into a PNG.
 
 #include <algorithm>
 #include <cstdio>
@@ -13,13 +16,15 @@
 
 #include "tools/common/BitmapFont.h"
 #include "tools/common/FontRasterizer.h"
+#include "tools/common/Png.h"
 
 namespace {
 
 void usage() {
     std::fprintf(stderr,
                  "usage: mkfont --font FILE.ttf --size PX --out FILE [--height H] [--baseline B]\n"
-                 "              [--space W] [--embolden N64] [--role small|large] [--strict]\n");
+                 "              [--space W] [--embolden N64] [--role small|large] [--strict]\n"
+                 "              [--hinting light|full|none] [--preview FILE.png]\n");
 }
 
 bool parseInt(const char* text, int& value) {
@@ -93,11 +98,64 @@ int reportFit(const BitmapFont& font, const std::string& role) {
     return failures;
 }
 
+// Sample lines drawn as the game draws text (white, 50 % blend at coverage 7,
+// drop shadow right and down), three times enlarged, for a reviewer's eyes.
+RgbaImage preview(const BitmapFont& font) {
+    const char* lines[] = {"New Game  Level: Medium  Sound: Off", "Enemy:\t12", "Rounds:\t7", "Fuel:\t88",
+                           "Armor:\t100", "0 Menu 2 Go 4 Left 5 Fire 6 Right 8 Back 3 View 9 Aim",
+                           "ORDERS FROM ALLIED HQ... ADVANCE EAST", "The quick brown fox jumps over the lazy dog.",
+                           "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~ 0123456789"};
+    const int count = int(sizeof lines / sizeof lines[0]), margin = 4;
+    int width = 0;
+    for (const char* line : lines) width = std::max(width, font.textWidth(line));
+    int w = width + 2 * margin, h = count * font.height + 2 * margin;
+    std::vector<uint32_t> frame(size_t(w) * size_t(h), 0x404860);
+    auto blend = [](uint32_t d, uint32_t c, int v) {
+        uint32_t out = 0;
+        for (int shift = 0; shift <= 16; shift += 8) {
+            int dc = int((d >> shift) & 255), cc = int((c >> shift) & 255);
+            out |= uint32_t(dc + (((cc - dc) * v) >> 4)) << shift;
+        }
+        return out;
+    };
+    for (int l = 0; l < count; ++l) {
+        int penX = margin, top = margin + l * font.height;
+        for (const char* p = lines[l]; *p; ++p) {
+            int c = static_cast<unsigned char>(*p);
+            if (c == '\t') {
+                int tab = 7 * font.spaceWidth;
+                penX += tab - (penX - margin) % tab;
+                continue;
+            }
+            if (c > ' ' && c >= font.firstChar && c <= font.lastChar) {
+                const FontGlyph& g = font.glyphs[size_t(c - font.firstChar)];
+                for (int y = 0; y < g.rows; ++y)
+                    for (int x = 0; x < g.width; ++x) {
+                        int v = g.coverage[size_t(y * g.width + x)];
+                        if (!v) continue;
+                        size_t at = size_t(top + y) * size_t(w) + size_t(penX + x);
+                        frame[at] = v == 15 ? 0xFFFFFF : (v == 7 ? ((frame[at] >> 1) & 0x7F7F7F) + 0x7F7F7F
+                                                                  : blend(frame[at], 0xFFFFFF, v));
+                        uint32_t& shadow = frame[at + size_t(w) + 1];
+                        bool later = x + 1 < g.width && y + 1 < g.rows && g.coverage[size_t((y + 1) * g.width + x + 1)];
+                        if (!later) shadow = v > 7 ? (shadow >> 1) & 0x7F7F7F : shadow - ((shadow >> 2) & 0x3F3F3F);
+                    }
+            }
+            penX += font.charWidth(c);
+        }
+    }
+    const int zoom = 3;
+    RgbaImage image(w * zoom, h * zoom);
+    for (int y = 0; y < h * zoom; ++y)
+        for (int x = 0; x < w * zoom; ++x) image.set(x, y, frame[size_t(y / zoom) * size_t(w) + size_t(x / zoom)]);
+    return image;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     FontRasterOptions options;
-    std::string output, role;
+    std::string output, role, previewPath;
     bool strict = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -111,6 +169,8 @@ int main(int argc, char** argv) {
             options.fontPath = argv[++i];
         else if (arg == "--out")
             output = argv[++i];
+        else if (arg == "--preview")
+            previewPath = argv[++i];
         else if (arg == "--role")
             role = argv[++i];
         else if (arg == "--size")
@@ -121,7 +181,12 @@ int main(int argc, char** argv) {
             ok = parseInt(argv[++i], options.baseline);
         else if (arg == "--space")
             ok = parseInt(argv[++i], options.spaceWidth);
-        else if (arg == "--embolden")
+        else if (arg == "--hinting") {
+            std::string mode = argv[++i];
+            using Hinting = FontRasterOptions::Hinting;
+            options.hinting = mode == "full" ? Hinting::full : mode == "none" ? Hinting::none : Hinting::light;
+            ok = mode == "full" || mode == "none" || mode == "light";
+        } else if (arg == "--embolden")
             ok = parseInt(argv[++i], options.emboldenPx64);
         else
             ok = false;
@@ -151,6 +216,10 @@ int main(int argc, char** argv) {
     int failures = reportFit(font, role);
     if (failures && strict) {
         std::fprintf(stderr, "mkfont: %s: %d of the game's fit rules fail\n", output.c_str(), failures);
+        return 1;
+    }
+    if (!previewPath.empty() && !writePng(previewPath, preview(font), error)) {
+        std::fprintf(stderr, "mkfont: %s\n", error.c_str());
         return 1;
     }
     std::FILE* file = std::fopen(output.c_str(), "wb");
