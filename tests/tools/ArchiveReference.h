@@ -41,13 +41,20 @@ inline uint32_t rawFraction(uint32_t c, int b) {
 // The colour times m/8 as the alpha runs premultiply it.
 inline uint32_t alphaFraction(uint32_t c, int m) {
     switch (m) {
-    case 1: return eighths(c, 3);
-    case 2: return eighths(c, 2);
-    case 3: return eighths(c, 2) + eighths(c, 3);
-    case 4: return eighths(c, 1);
-    case 5: return eighths(c, 1) + eighths(c, 3);
-    case 6: return eighths(c, 1) + eighths(c, 2);
-    default: return c;
+    case 1:
+        return eighths(c, 3);
+    case 2:
+        return eighths(c, 2);
+    case 3:
+        return eighths(c, 2) + eighths(c, 3);
+    case 4:
+        return eighths(c, 1);
+    case 5:
+        return eighths(c, 1) + eighths(c, 3);
+    case 6:
+        return eighths(c, 1) + eighths(c, 2);
+    default:
+        return c;
     }
 }
 

@@ -77,7 +77,9 @@ bool decodeJpeg(const std::vector<uint8_t>& jpeg, int& w, int& h, std::vector<ui
     jpeg_decompress_struct info;
     JpegErrors errors;
     info.err = jpeg_std_error(&errors.manager);
-    errors.manager.error_exit = [](j_common_ptr info) { std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1); };
+    errors.manager.error_exit = [](j_common_ptr info) {
+        std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
+    };
     errors.manager.emit_message = [](j_common_ptr info, int level) {
         if (level < 0) reinterpret_cast<JpegErrors*>(info->err)->warned = true;
     };
@@ -122,9 +124,9 @@ TEST(CompactNumber, RoundTripsAtEveryLength) {
     struct Case {
         uint32_t value;
         int length;
-    } cases[] = {{0, 1},       {1, 1},       {127, 1},     {128, 2},          {16383, 2},
-                 {16384, 3},   {2097151, 3}, {2097152, 4}, {268435455, 4},    {268435456, 5},
-                 {0x6A, 1},    {32768, 3},   {8888, 2},    {0xFFFFFFFFu, 5}};
+    } cases[] = {{0, 1},     {1, 1},       {127, 1},     {128, 2},        {16383, 2},
+                 {16384, 3}, {2097151, 3}, {2097152, 4}, {268435455, 4},  {268435456, 5},
+                 {0x6A, 1},  {32768, 3},   {8888, 2},    {0xFFFFFFFFu, 5}};
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes = {0x55};
         appendCompactNumber(bytes, c.value);
@@ -200,7 +202,8 @@ TEST(ArchiveJpeg, OurPicturesShareOneHeaderAndOthersAreRejected) {
         jpeg_start_compress(&info, TRUE);
         std::vector<uint8_t> row(64 * 3);
         while (info.next_scanline < 64) {
-            for (int x = 0; x < 64; ++x) std::memcpy(&row[size_t(x) * 3], a.at(x, int(info.next_scanline)), 3);
+            for (int x = 0; x < 64; ++x)
+                std::memcpy(&row[size_t(x) * 3], a.at(x, int(info.next_scanline)), 3);
             JSAMPROW rows[1] = {row.data()};
             jpeg_write_scanlines(&info, rows, 1);
         }
@@ -215,8 +218,8 @@ TEST(ArchiveJpeg, OurPicturesShareOneHeaderAndOthersAreRejected) {
 TEST(PictureCodes, AlphaQuantisesToTheEightModes) {
     struct Case {
         int alpha, mode;
-    } cases[] = {{0, 0}, {15, 0}, {16, 1}, {32, 1}, {64, 2}, {96, 3}, {128, 4}, {159, 5}, {191, 6},
-                 {208, 6}, {223, 6}, {224, 7}, {255, 7}};
+    } cases[] = {{0, 0},   {15, 0},  {16, 1},  {32, 1},  {64, 2},  {96, 3}, {128, 4},
+                 {159, 5}, {191, 6}, {208, 6}, {223, 6}, {224, 7}, {255, 7}};
     for (const Case& c : cases) EXPECT_EQ(blendModeOfAlpha(uint8_t(c.alpha)), c.mode) << c.alpha;
     for (int m = 0; m < 8; ++m) EXPECT_EQ(blendModeOfAlpha(alphaOfBlendMode(m)), m);
 }
@@ -250,8 +253,8 @@ TEST(PictureCodes, RawPicturesDecodeToTheirPixels) {
         int softened;
     } cases[] = {
         {"opaque", 40, 3, [](int, int, std::mt19937&) { return 255; }, 0},
-        {"long transparent runs",
-         70, 9, [](int x, int y, std::mt19937&) { return (x + y * 7) % 67 < 50 ? 0 : 255; }, 0},
+        {"long transparent runs", 70, 9,
+         [](int x, int y, std::mt19937&) { return (x + y * 7) % 67 < 50 ? 0 : 255; }, 0},
         {"translucent levels", 23, 17,
          [](int x, int y, std::mt19937&) { return int(alphaOfBlendMode((x + y) % 8)); }, 0},
         {"exact levels and runs", 31, 29,
@@ -283,7 +286,8 @@ TEST(PictureCodes, RawRunCountsAndTheSingleTransparentPixel) {
     RgbaImage row = randomPicture(40, 1, 4, [](int, int, std::mt19937&) { return 255; });
     std::vector<uint32_t> pixels;
     ASSERT_TRUE(ref::decodeRaw(encodeRawPicture(row), 40, pixels));
-    for (int i = 0; i < 40; ++i) EXPECT_EQ(pixels[size_t(i)] >> 24, 0xE0u | uint32_t(i < 9 ? 31 : 39 - i)) << i;
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(pixels[size_t(i)] >> 24, 0xE0u | uint32_t(i < 9 ? 31 : 39 - i)) << i;
 
     // One transparent pixel between opaque ones cannot end on a transparent
     // explicit pixel: the next opaque pixel comes out at 3/4 coverage.
@@ -348,13 +352,16 @@ TEST(PictureArchive, EntriesReadBackAcrossParts) {
                 EXPECT_EQ(e.alphaLength, 0u);
                 long error = 0;
                 for (size_t k = 0; k < count; ++k)
-                    for (int c = 0; c < 3; ++c) error += std::abs(int(rgb[k * 3 + size_t(c)]) - int(p.image.rgba[k * 4 + size_t(c)]));
+                    for (int c = 0; c < 3; ++c)
+                        error += std::abs(int(rgb[k * 3 + size_t(c)]) - int(p.image.rgba[k * 4 + size_t(c)]));
                 EXPECT_LT(double(error) / double(count * 3), 40.0); // random noise is JPEG's worst case
             } else {
-                std::vector<uint8_t> codes(stream.begin() + long(e.end - e.alphaLength), stream.begin() + long(e.end));
+                std::vector<uint8_t> codes(stream.begin() + long(e.end - e.alphaLength),
+                                           stream.begin() + long(e.end));
                 std::vector<int> modes;
                 ASSERT_TRUE(ref::decodeAlphaModes(codes, count, modes));
-                for (size_t k = 0; k < count; ++k) ASSERT_EQ(modes[k], blendModeOfAlpha(p.image.rgba[k * 4 + 3]));
+                for (size_t k = 0; k < count; ++k)
+                    ASSERT_EQ(modes[k], blendModeOfAlpha(p.image.rgba[k * 4 + 3]));
             }
         } else {
             std::vector<uint8_t> codes(stream.begin() + long(e.dataStart), stream.begin() + long(e.end));
@@ -387,7 +394,8 @@ TEST(PictureArchive, RefusesWhatTheFormatCannotHold) {
     EXPECT_FALSE(writer.add({"anchor", 'o', -1, 0, solid(1, 1, 255)}, error));
     EXPECT_FALSE(writer.add({std::string(256, 'n'), 'o', 0, 0, solid(1, 1, 255)}, error));
     // Names that push the entry table past the first part.
-    for (int i = 0; i < 130; ++i) ASSERT_TRUE(writer.add({std::string(255, 'a'), 'o', 0, 0, solid(1, 1, 255)}, error));
+    for (int i = 0; i < 130; ++i)
+        ASSERT_TRUE(writer.add({std::string(255, 'a'), 'o', 0, 0, solid(1, 1, 255)}, error));
     std::vector<uint8_t> stream;
     EXPECT_FALSE(writer.finish(stream, error));
     EXPECT_NE(error.find("entry table"), std::string::npos) << error;
@@ -415,9 +423,9 @@ TEST(PictureArchive, BuiltArchiveHoldsTheGamesPictures) {
     struct Want {
         size_t index;
         uint32_t width, height, anchorX, anchorY;
-    } wants[] = {{0, 64, 64, 0, 0},    {6, 64, 64, 0, 0},   {9, 64, 64, 0, 0},    {15, 64, 64, 0, 0},
-                 {16, 32, 32, 16, 16}, {28, 32, 32, 16, 16}, {29, 20, 20, 0, 0},  {31, 20, 20, 0, 0},
-                 {32, 16, 16, 0, 0},   {35, 16, 16, 0, 0},  {36, 320, 240, 0, 0}, {37, 240, 320, 0, 0},
+    } wants[] = {{0, 64, 64, 0, 0},    {6, 64, 64, 0, 0},    {9, 64, 64, 0, 0},    {15, 64, 64, 0, 0},
+                 {16, 32, 32, 16, 16}, {28, 32, 32, 16, 16}, {29, 20, 20, 0, 0},   {31, 20, 20, 0, 0},
+                 {32, 16, 16, 0, 0},   {35, 16, 16, 0, 0},   {36, 320, 240, 0, 0}, {37, 240, 320, 0, 0},
                  {38, 240, 320, 0, 0}, {43, 240, 320, 0, 0}};
     for (const Want& w : wants) {
         const ref::Entry& e = archive.entries[w.index];
@@ -430,7 +438,8 @@ TEST(PictureArchive, BuiltArchiveHoldsTheGamesPictures) {
         EXPECT_EQ(char(archive.entries[i].kind), 'j') << i;
         EXPECT_EQ(archive.entries[i].alphaLength, 0u) << i;
     }
-    for (const char* name : {"sherman", "t34", "tiger", "truck", "sherman_track", "t34_track", "tiger_track"}) {
+    for (const char* name :
+         {"sherman", "t34", "tiger", "truck", "sherman_track", "t34_track", "tiger_track"}) {
         auto found = std::find_if(archive.entries.begin(), archive.entries.end(),
                                   [&](const ref::Entry& e) { return e.name == name; });
         ASSERT_NE(found, archive.entries.end()) << name;

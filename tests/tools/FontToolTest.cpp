@@ -70,7 +70,8 @@ TEST(BitmapFont, MasksAreRunsOfUpToSixteen) {
         EXPECT_EQ(encodeGlyphMask(glyph), c.bytes);
         int rows = 0;
         std::vector<int> back = decodeMask(c.bytes, c.width, rows);
-        for (size_t i = 0; i < c.coverage.size(); ++i) EXPECT_EQ(i < back.size() ? back[i] : 0, c.coverage[i]);
+        for (size_t i = 0; i < c.coverage.size(); ++i)
+            EXPECT_EQ(i < back.size() ? back[i] : 0, c.coverage[i]);
     }
 }
 

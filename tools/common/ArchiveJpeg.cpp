@@ -23,7 +23,9 @@ void trapError(j_common_ptr info) {
     std::longjmp(trap->jump, 1);
 }
 
-unsigned bigEndian16(const std::vector<uint8_t>& b, size_t at) { return (unsigned(b[at]) << 8) | b[at + 1]; }
+unsigned bigEndian16(const std::vector<uint8_t>& b, size_t at) {
+    return (unsigned(b[at]) << 8) | b[at + 1];
+}
 
 struct Segment {
     size_t offset;
@@ -33,7 +35,7 @@ struct Segment {
 
 // The fixed layout of the shared header.
 constexpr Segment kLayout[] = {
-    {2, 0xE0, 16},  {20, 0xDB, 67},  {89, 0xDB, 67},  {158, 0xC0, 17}, {177, 0xC4, 31},
+    {2, 0xE0, 16},    {20, 0xDB, 67},  {89, 0xDB, 67},   {158, 0xC0, 17}, {177, 0xC4, 31},
     {210, 0xC4, 181}, {393, 0xC4, 31}, {426, 0xC4, 181}, {609, 0xDA, 12},
 };
 
@@ -140,11 +142,12 @@ bool checkArchiveJpegLayout(const std::vector<uint8_t>& jpeg, int width, int hei
     if (jpeg[620] != 0 || jpeg[621] != 63 || jpeg[622] != 0) return fail("scan is not a full baseline scan");
     // The scan data: only stuffed FF 00 pairs until the final end-of-image marker.
     size_t end = jpeg.size() - 2;
-    if (jpeg[end] != 0xFF || jpeg[end + 1] != 0xD9) return fail("data does not end with the end-of-image marker");
+    if (jpeg[end] != 0xFF || jpeg[end + 1] != 0xD9)
+        return fail("data does not end with the end-of-image marker");
     for (size_t i = kSharedJpegHeaderSize; i < end; ++i)
         if (jpeg[i] == 0xFF && jpeg[i + 1] != 0x00)
-            return fail("marker FF" + std::to_string(jpeg[i + 1]) + " (decimal) inside the scan data at byte " +
-                        std::to_string(i));
+            return fail("marker FF" + std::to_string(jpeg[i + 1]) +
+                        " (decimal) inside the scan data at byte " + std::to_string(i));
     return true;
 }
 

@@ -45,9 +45,12 @@ bool renderGlyph(FT_Face face, int code, int flags, int embolden, Rendered& out,
 
 int fontLoadFlags(const FontRasterOptions& options) {
     switch (options.hinting) {
-    case FontRasterOptions::Hinting::full: return FT_LOAD_DEFAULT;
-    case FontRasterOptions::Hinting::none: return FT_LOAD_NO_HINTING;
-    default: return FT_LOAD_TARGET_LIGHT;
+    case FontRasterOptions::Hinting::full:
+        return FT_LOAD_DEFAULT;
+    case FontRasterOptions::Hinting::none:
+        return FT_LOAD_NO_HINTING;
+    default:
+        return FT_LOAD_TARGET_LIGHT;
     }
 }
 
@@ -81,7 +84,8 @@ bool rasterizeFont(const FontRasterOptions& options, BitmapFont& font, FontRaste
 
         std::vector<Rendered> rendered(size_t(font.lastChar - font.firstChar + 1));
         for (int c = font.firstChar; c <= font.lastChar && ok; ++c)
-            ok = renderGlyph(face, c, fontLoadFlags(options), options.emboldenPx64, rendered[size_t(c - font.firstChar)], error);
+            ok = renderGlyph(face, c, fontLoadFlags(options), options.emboldenPx64,
+                             rendered[size_t(c - font.firstChar)], error);
         Rendered space;
         if (ok) ok = renderGlyph(face, ' ', fontLoadFlags(options), options.emboldenPx64, space, error);
         if (!ok) break;

@@ -38,7 +38,8 @@ bool PictureArchiveWriter::add(const ArchivePicture& picture, std::string& error
     if (picture.kind == 'j') {
         bool opaque = image.fullyOpaque();
         std::vector<uint8_t> jpeg;
-        if (!encodeArchiveJpeg(opaque ? image : bleedTransparentColours(image), kArchiveJpegQuality, jpeg, error))
+        if (!encodeArchiveJpeg(opaque ? image : bleedTransparentColours(image), kArchiveJpegQuality, jpeg,
+                               error))
             return fail(error);
         if (!checkArchiveJpegLayout(jpeg, image.width, image.height, error)) return fail(error);
         std::vector<uint8_t> alpha;
@@ -123,7 +124,8 @@ bool writeArchiveParts(const std::string& folder, const std::string& name,
             return false;
         }
     }
-    for (size_t k = parts.size(); std::remove(partPath(k).c_str()) == 0; ++k) {}
+    for (size_t k = parts.size(); std::remove(partPath(k).c_str()) == 0; ++k) {
+    }
     return true;
 }
 
@@ -143,7 +145,8 @@ RgbaImage bleedTransparentColours(const RgbaImage& image) {
                 for (int dy = -1; dy <= 1; ++dy)
                     for (int dx = -1; dx <= 1; ++dx) {
                         int nx = x + dx, ny = y + dy;
-                        if (nx < 0 || ny < 0 || nx >= w || ny >= h || !known[size_t(ny) * size_t(w) + size_t(nx)])
+                        if (nx < 0 || ny < 0 || nx >= w || ny >= h ||
+                            !known[size_t(ny) * size_t(w) + size_t(nx)])
                             continue;
                         const uint8_t* p = result.at(nx, ny);
                         for (int c = 0; c < 3; ++c) sum[c] += p[c];

@@ -18,11 +18,11 @@
 inline constexpr size_t kArchivePartSize = 32768;
 
 struct ArchivePicture {
-    std::string name;  // at most 255 bytes; may be empty
-    char kind = 'j';   // 'j' JPEG (alpha runs when not fully opaque), 'r' raw, 'o' raw and opaque
-    int anchorX = 0;   // not negative
+    std::string name; // at most 255 bytes; may be empty
+    char kind = 'j';  // 'j' JPEG (alpha runs when not fully opaque), 'r' raw, 'o' raw and opaque
+    int anchorX = 0;  // not negative
     int anchorY = 0;
-    RgbaImage image;   // 1 to 32767 pixels each way (JPEG: at most 65500)
+    RgbaImage image; // 1 to 32767 pixels each way (JPEG: at most 65500)
 };
 
 struct ArchiveEntryInfo {

@@ -7,7 +7,9 @@ int blendModeOfAlpha(uint8_t alpha) {
     return std::min(6, (alpha * 16 + 255) / 510); // alpha × 8 / 255, rounded
 }
 
-uint8_t alphaOfBlendMode(int mode) { return mode >= 7 ? 255 : uint8_t((mode * 255 + 4) / 8); }
+uint8_t alphaOfBlendMode(int mode) {
+    return mode >= 7 ? 255 : uint8_t((mode * 255 + 4) / 8);
+}
 
 std::vector<uint8_t> encodeAlphaRuns(const RgbaImage& image) {
     std::vector<uint8_t> codes;
@@ -30,7 +32,7 @@ uint16_t rgb15OfColour(uint8_t red, uint8_t green, uint8_t blue) {
 namespace {
 
 constexpr int kRingSize = 106;
-constexpr uint8_t kLongTransparentRun = 134; // followed by ((n - 16) << 3) | blend level, n = 16-47
+constexpr uint8_t kLongTransparentRun = 134;  // followed by ((n - 16) << 3) | blend level, n = 16-47
 constexpr uint8_t kShortTransparentRun = 134; // + n for n = 1-15
 constexpr uint8_t kBlendLevel = 127;          // + b for b = 1-6
 constexpr uint8_t kRingEntry = 150;           // + ring slot

@@ -15,8 +15,12 @@ struct Rgb {
     double r = 0, g = 0, b = 0;
 };
 
-Rgb mix(Rgb a, Rgb b, double t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
-Rgb scaled(Rgb a, double k) { return {a.r * k, a.g * k, a.b * k}; }
+Rgb mix(Rgb a, Rgb b, double t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
+Rgb scaled(Rgb a, double k) {
+    return {a.r * k, a.g * k, a.b * k};
+}
 
 // Composites a colour of coverage alpha (0..1) over pixel (x, y), straight alpha.
 void paint(RgbaImage& image, int x, int y, Rgb colour, double alpha) {
@@ -36,7 +40,8 @@ void paint(RgbaImage& image, int x, int y, Rgb colour, double alpha) {
 }
 
 // Covers each pixel by the fraction of 4 x 4 sample points inside(x, y) accepts.
-void paintShape(RgbaImage& image, Rgb colour, double alpha, const std::function<bool(double, double)>& inside) {
+void paintShape(RgbaImage& image, Rgb colour, double alpha,
+                const std::function<bool(double, double)>& inside) {
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x) {
             int hits = 0;
@@ -69,7 +74,8 @@ std::vector<std::pair<double, double>> star(double cx, double cy, double outer, 
 // Smooth value noise that repeats every `period` lattice cells.
 class TileNoise {
 public:
-    TileNoise(int period, uint32_t seed) : m_period(std::max(1, period)), m_values(size_t(m_period * m_period)) {
+    TileNoise(int period, uint32_t seed)
+        : m_period(std::max(1, period)), m_values(size_t(m_period * m_period)) {
         uint32_t state = seed * 2654435761u + 12345u;
         for (double& v : m_values) {
             state = state * 1664525u + 1013904223u;
@@ -106,8 +112,8 @@ public:
     void size(int& width, int& height) {
         std::string text = get("size", "");
         size_t x = text.find('x');
-        if (x == std::string::npos || !number(text.substr(0, x), width) || !number(text.substr(x + 1), height) ||
-            width < 1 || height < 1)
+        if (x == std::string::npos || !number(text.substr(0, x), width) ||
+            !number(text.substr(x + 1), height) || width < 1 || height < 1)
             fail("size=WxH is required");
     }
     Rgb colour(const std::string& key, const std::string& fallback) {
@@ -149,7 +155,8 @@ private:
 void ground(Params& p, RgbaImage& image) {
     int w, h;
     p.size(w, h);
-    Rgb base = p.colour("base", "608040"), accent = p.colour("accent", "405828"), fleck = p.colour("fleck", "808080");
+    Rgb base = p.colour("base", "608040"), accent = p.colour("accent", "405828"),
+        fleck = p.colour("fleck", "808080");
     int cells = p.integer("cells", 8), stripes = p.integer("stripes", 0), specks = p.integer("specks", 0);
     uint32_t seed = uint32_t(p.integer("seed", 1));
     if (!p.ok()) return;
@@ -194,12 +201,15 @@ void button(Params& p, RgbaImage& image) {
         for (int x = 0; x < w; ++x) {
             if (image.at(x, y)[3] == 0) continue;
             double light = 1.0 + 0.5 * (1.0 - double(y) / h) - 0.3 * double(x) / w;
-            if (!inRounded(x + 0.5, y + 0.5, 2.5)) paint(image, x, y, scaled(plate, std::min(1.6, light)), 1);
-            else paint(image, x, y, scaled(plate, 0.6 + 0.15 * (1.0 - double(y) / h)), 1);
+            if (!inRounded(x + 0.5, y + 0.5, 2.5))
+                paint(image, x, y, scaled(plate, std::min(1.6, light)), 1);
+            else
+                paint(image, x, y, scaled(plate, 0.6 + 0.15 * (1.0 - double(y) / h)), 1);
         }
     for (double cx : {4.0, w - 4.0})
         for (double cy : {4.0, h - 4.0})
-            paintShape(image, rivet, 1, [&](double x, double y) { return std::hypot(x - cx, y - cy) <= 1.3; });
+            paintShape(image, rivet, 1,
+                       [&](double x, double y) { return std::hypot(x - cx, y - cy) <= 1.3; });
 }
 
 // blast: frame 0..12 of a burst: a white-yellow ball growing into orange flame,
@@ -213,7 +223,8 @@ void blast(Params& p, RgbaImage& image) {
     double t = frame / 12.0;
     double radius = std::min(w, h) * (0.18 + 0.3 * std::sqrt(t));
     Rgb hot{255, 250, 200}, flame{250, 140, 30}, smoke{110, 105, 100};
-    Rgb core = frame < 4 ? mix(hot, flame, frame / 4.0) : (frame < 8 ? mix(flame, smoke, (frame - 4) / 4.0) : smoke);
+    Rgb core =
+        frame < 4 ? mix(hot, flame, frame / 4.0) : (frame < 8 ? mix(flame, smoke, (frame - 4) / 4.0) : smoke);
     double strength = frame < 8 ? 1.0 : 1.0 - (frame - 8) / 5.0;
     TileNoise puff(6, uint32_t(frame + 3));
     for (int y = 0; y < h; ++y)
@@ -247,11 +258,14 @@ void marker(Params& p, RgbaImage& image) {
         paintShape(image, {255, 255, 255}, 1, cross(s * 0.95, s * 0.38));
         paintShape(image, {20, 20, 20}, 1, cross(s * 0.8, s * 0.22));
     } else if (shape == "roundel") {
-        paintShape(image, {40, 70, 170}, 1, [&](double x, double y) { return std::hypot(x - cx, y - cy) <= s * 0.95; });
+        paintShape(image, {40, 70, 170}, 1,
+                   [&](double x, double y) { return std::hypot(x - cx, y - cy) <= s * 0.95; });
         auto points = star(cx, cy, s * 0.75, s * 0.3, 5);
-        paintShape(image, {245, 245, 245}, 1, [&](double x, double y) { return insidePolygon(points, x, y); });
+        paintShape(image, {245, 245, 245}, 1,
+                   [&](double x, double y) { return insidePolygon(points, x, y); });
     } else {
-        auto rim = star(cx, cy + s * 0.05, s * 1.0, s * 0.45, 5), body = star(cx, cy + s * 0.05, s * 0.75, s * 0.32, 5);
+        auto rim = star(cx, cy + s * 0.05, s * 1.0, s * 0.45, 5),
+             body = star(cx, cy + s * 0.05, s * 0.75, s * 0.32, 5);
         paintShape(image, {250, 210, 40}, 1, [&](double x, double y) { return insidePolygon(rim, x, y); });
         paintShape(image, {200, 30, 30}, 1, [&](double x, double y) { return insidePolygon(body, x, y); });
     }
@@ -266,7 +280,7 @@ void arrow(Params& p, RgbaImage& image) {
     if (!p.ok()) return;
     image = RgbaImage(w, h);
     // An up arrow in unit coordinates, turned for the other directions.
-    std::vector<std::pair<double, double>> unit = {{0.5, 0.06}, {0.94, 0.5}, {0.68, 0.5}, {0.68, 0.94},
+    std::vector<std::pair<double, double>> unit = {{0.5, 0.06},  {0.94, 0.5}, {0.68, 0.5}, {0.68, 0.94},
                                                    {0.32, 0.94}, {0.32, 0.5}, {0.06, 0.5}};
     auto place = [&](double grow) {
         std::vector<std::pair<double, double>> points;
@@ -318,10 +332,13 @@ void map(Params& p, RgbaImage& image) {
         size_t end = cities.find(';', at);
         if (end == std::string::npos) end = cities.size();
         std::string pair = cities.substr(at, end - at);
-        int col = std::atoi(pair.c_str()), row = std::atoi(pair.c_str() + std::min(pair.size(), pair.find(',') + 1));
+        int col = std::atoi(pair.c_str()),
+            row = std::atoi(pair.c_str() + std::min(pair.size(), pair.find(',') + 1));
         double cx = (col + 0.5) * cell, cy = (row + 0.5) * cell;
-        paintShape(image, {240, 230, 200}, 1, [&](double x, double y) { return std::hypot(x - cx, y - cy) <= 3.5; });
-        paintShape(image, {150, 30, 30}, 1, [&](double x, double y) { return std::hypot(x - cx, y - cy) <= 2.0; });
+        paintShape(image, {240, 230, 200}, 1,
+                   [&](double x, double y) { return std::hypot(x - cx, y - cy) <= 3.5; });
+        paintShape(image, {150, 30, 30}, 1,
+                   [&](double x, double y) { return std::hypot(x - cx, y - cy) <= 2.0; });
         at = end + 1;
     }
 }
@@ -331,8 +348,8 @@ void map(Params& p, RgbaImage& image) {
 void scene(Params& p, RgbaImage& image) {
     int w, h;
     p.size(w, h);
-    Rgb top = p.colour("top", "203060"), horizon = p.colour("horizon", "e09050"), hill = p.colour("hill", "30301c"),
-        sun = p.colour("sun", "fff0b0");
+    Rgb top = p.colour("top", "203060"), horizon = p.colour("horizon", "e09050"),
+        hill = p.colour("hill", "30301c"), sun = p.colour("sun", "fff0b0");
     int tanks = p.integer("tanks", 3);
     if (!p.ok()) return;
     image = RgbaImage(w, h);
@@ -342,7 +359,8 @@ void scene(Params& p, RgbaImage& image) {
             image.set(x, y, 0);
             paint(image, x, y, mix(top, horizon, std::min(1.0, y / horizonY)), 1);
         }
-    paintShape(image, sun, 1, [&](double x, double y) { return std::hypot(x - w * 0.7, y - horizonY * 0.8) <= w * 0.09; });
+    paintShape(image, sun, 1,
+               [&](double x, double y) { return std::hypot(x - w * 0.7, y - horizonY * 0.8) <= w * 0.09; });
     auto hillTop = [&](double x) { return horizonY + h * 0.05 * std::cos((x / w - 0.45) * kPi * 1.6); };
     paintShape(image, hill, 1, [&](double x, double y) { return y >= hillTop(x); });
     for (int i = 0; i < tanks; ++i) {
@@ -365,9 +383,14 @@ void banner(Params& p, RgbaImage& image) {
     if (!p.ok()) return;
     image = RgbaImage(w, h);
     double cx = w / 2.0, bandY = h * 0.38;
-    paintShape(image, ribbon, 0.85, [&](double x, double y) { return std::abs(y - bandY) <= h * 0.05 && x > w * 0.08 && x < w * 0.92; });
-    paintShape(image, gold, 1, [&](double x, double y) { return std::abs(y - bandY) <= h * 0.035 && x > w * 0.12 && x < w * 0.88; });
-    paintShape(image, gold, 1, [&](double x, double y) { return std::hypot(x - cx, y - h * 0.2) <= w * 0.12; });
+    paintShape(image, ribbon, 0.85, [&](double x, double y) {
+        return std::abs(y - bandY) <= h * 0.05 && x > w * 0.08 && x < w * 0.92;
+    });
+    paintShape(image, gold, 1, [&](double x, double y) {
+        return std::abs(y - bandY) <= h * 0.035 && x > w * 0.12 && x < w * 0.88;
+    });
+    paintShape(image, gold, 1,
+               [&](double x, double y) { return std::hypot(x - cx, y - h * 0.2) <= w * 0.12; });
     auto points = star(cx, h * 0.2, w * 0.09, w * 0.04, 5);
     paintShape(image, scaled(gold, 0.6), 1, [&](double x, double y) { return insidePolygon(points, x, y); });
 }
@@ -418,7 +441,8 @@ void solid(Params& p, RgbaImage& image) {
     if (!p.ok()) return;
     image = RgbaImage(w, h);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) image.set(x, y, (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | uint32_t(c.b), uint8_t(alpha));
+        for (int x = 0; x < w; ++x)
+            image.set(x, y, (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | uint32_t(c.b), uint8_t(alpha));
 }
 
 struct Generator {
@@ -426,9 +450,9 @@ struct Generator {
     void (*paint)(Params&, RgbaImage&);
 };
 constexpr Generator kGenerators[] = {
-    {"ground", ground}, {"button", button}, {"blast", blast},   {"marker", marker},   {"arrow", arrow},
-    {"map", map},       {"scene", scene},   {"banner", banner}, {"camo", camo},       {"checker", checker},
-    {"solid", solid},
+    {"ground", ground}, {"button", button},   {"blast", blast}, {"marker", marker},
+    {"arrow", arrow},   {"map", map},         {"scene", scene}, {"banner", banner},
+    {"camo", camo},     {"checker", checker}, {"solid", solid},
 };
 
 } // namespace
@@ -439,7 +463,8 @@ bool isGenerator(const std::string& name) {
     return false;
 }
 
-bool runGenerator(const std::string& name, const GeneratorParams& params, RgbaImage& image, std::string& error) {
+bool runGenerator(const std::string& name, const GeneratorParams& params, RgbaImage& image,
+                  std::string& error) {
     for (const Generator& g : kGenerators)
         if (name == g.name) {
             std::string problem;

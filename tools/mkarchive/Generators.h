@@ -13,7 +13,8 @@ using GeneratorParams = std::map<std::string, std::string>;
 bool isGenerator(const std::string& name);
 
 // Paints picture `name` with params into image.
-bool runGenerator(const std::string& name, const GeneratorParams& params, RgbaImage& image, std::string& error);
+bool runGenerator(const std::string& name, const GeneratorParams& params, RgbaImage& image,
+                  std::string& error);
 
 // One line per generator with its parameters, for the usage text.
 const char* generatorHelp();

@@ -20,15 +20,18 @@
 namespace {
 
 void usage() {
-    std::fprintf(stderr,
-                 "usage: mkarchive --manifest FILE --out DIR [--assets DIR] [--name NAME] [--preview DIR] [--sheet FILE.png] [--list]\n"
-                 "manifest lines: INDEX NAME KIND ANCHORX ANCHORY SOURCE [key=value ...]\n"
-                 "  NAME '-' for none; KIND j, r or o; SOURCE a .png under the assets folder or a generator:\n%s",
-                 generatorHelp());
+    std::fprintf(
+        stderr,
+        "usage: mkarchive --manifest FILE --out DIR [--assets DIR] [--name NAME] [--preview DIR] [--sheet "
+        "FILE.png] [--list]\n"
+        "manifest lines: INDEX NAME KIND ANCHORX ANCHORY SOURCE [key=value ...]\n"
+        "  NAME '-' for none; KIND j, r or o; SOURCE a .png under the assets folder or a generator:\n%s",
+        generatorHelp());
 }
 
 bool parseAnchor(const std::string& text, int& value) {
-    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
     value = std::stoi(text);
     return value <= 32767;
 }
@@ -99,7 +102,8 @@ RgbaImage contactSheet(const std::vector<ArchivePicture>& pictures) {
     }
     RgbaImage sheet(sheetWidth, y + rowHeight + gap);
     for (int sy = 0; sy < sheet.height; ++sy)
-        for (int sx = 0; sx < sheet.width; ++sx) sheet.set(sx, sy, ((sx / 8 + sy / 8) % 2) ? 0x9a9a9a : 0x6a6a6a);
+        for (int sx = 0; sx < sheet.width; ++sx)
+            sheet.set(sx, sy, ((sx / 8 + sy / 8) % 2) ? 0x9a9a9a : 0x6a6a6a);
     for (size_t i = 0; i < pictures.size(); ++i) {
         const RgbaImage& image = pictures[i].image;
         for (int py = 0; py < image.height; ++py)
@@ -128,12 +132,18 @@ int main(int argc, char** argv) {
             return 2;
         }
         std::string value = argv[++i];
-        if (arg == "--manifest") manifest = value;
-        else if (arg == "--assets") assets = value;
-        else if (arg == "--out") out = value;
-        else if (arg == "--name") name = value;
-        else if (arg == "--preview") preview = value;
-        else if (arg == "--sheet") sheet = value;
+        if (arg == "--manifest")
+            manifest = value;
+        else if (arg == "--assets")
+            assets = value;
+        else if (arg == "--out")
+            out = value;
+        else if (arg == "--name")
+            name = value;
+        else if (arg == "--preview")
+            preview = value;
+        else if (arg == "--sheet")
+            sheet = value;
         else {
             usage();
             return 2;
@@ -175,8 +185,8 @@ int main(int argc, char** argv) {
         if (first != last) spanning += " " + std::to_string(i);
         softened += e.softenedPixels;
         if (list)
-            std::printf("  %3zu %-14s %c %4dx%-4d %6zu bytes at %6zu (part %zu%s)%s%s\n", i, e.name.c_str(), e.kind, e.width,
-                        e.height, e.size, e.offset, first, first != last ? "+" : "",
+            std::printf("  %3zu %-14s %c %4dx%-4d %6zu bytes at %6zu (part %zu%s)%s%s\n", i, e.name.c_str(),
+                        e.kind, e.width, e.height, e.size, e.offset, first, first != last ? "+" : "",
                         (e.alphaBytes ? " alpha " + std::to_string(e.alphaBytes) : std::string()).c_str(),
                         e.softenedPixels ? (" softened " + std::to_string(e.softenedPixels)).c_str() : "");
         if (!preview.empty()) {
@@ -187,9 +197,10 @@ int main(int argc, char** argv) {
             }
         }
     }
-    std::printf("mkarchive: %s/%s0.bin..%s%zu.bin: %zu entries, %zu bytes, scratch %zu; entries across parts:%s\n",
-                out.c_str(), name.c_str(), name.c_str(), parts.size() - 1, writer.entries().size(), stream.size(),
-                writer.scratchSize(), spanning.empty() ? " none" : spanning.c_str());
+    std::printf(
+        "mkarchive: %s/%s0.bin..%s%zu.bin: %zu entries, %zu bytes, scratch %zu; entries across parts:%s\n",
+        out.c_str(), name.c_str(), name.c_str(), parts.size() - 1, writer.entries().size(), stream.size(),
+        writer.scratchSize(), spanning.empty() ? " none" : spanning.c_str());
     if (!sheet.empty() && !writePng(sheet, contactSheet(pictures), error)) {
         std::fprintf(stderr, "mkarchive: %s\n", error.c_str());
         return 1;

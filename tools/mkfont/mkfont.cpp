@@ -21,10 +21,9 @@
 namespace {
 
 void usage() {
-    std::fprintf(stderr,
-                 "usage: mkfont --font FILE.ttf --size PX --out FILE [--height H] [--baseline B]\n"
-                 "              [--space W] [--embolden N64] [--role small|large] [--strict]\n"
-                 "              [--hinting light|full|none] [--preview FILE.png]\n");
+    std::fprintf(stderr, "usage: mkfont --font FILE.ttf --size PX --out FILE [--height H] [--baseline B]\n"
+                         "              [--space W] [--embolden N64] [--role small|large] [--strict]\n"
+                         "              [--hinting light|full|none] [--preview FILE.png]\n");
 }
 
 bool parseInt(const char* text, int& value) {
@@ -37,13 +36,13 @@ bool parseInt(const char* text, int& value) {
 
 // The game's fixed texts that must fit the font.
 const char* const kPanelLabels[] = {"Enemy:", "Rounds:", "Fuel:", "Armor:"};
-const char* const kHintLabels[] = {"Menu", "Go", "Left", "Fire", "Right", "Back", "View", "Aim", "Up", "Down", "Drive"};
-const char* const kFixedLines[] = {"New Game",      "Resume",        "Sound: On",     "Sound: Off",
-                                   "Help",          "About",         "Exit",          "Allied Ace",
-                                   "German Ace",    "Soviet Ace",    "Level: Medium", "Level: Easy  ",
-                                   "Level: Hard  ", "Back",          "Berlin",        "Moscow",
-                                   "London",        "Korvane v 1.0", "Enemy:\t88",    "Rounds:\t88",
-                                   "Fuel:\t88",     "Armor:\t88"};
+const char* const kHintLabels[] = {"Menu", "Go",  "Left", "Fire", "Right", "Back",
+                                   "View", "Aim", "Up",   "Down", "Drive"};
+const char* const kFixedLines[] = {
+    "New Game",      "Resume",      "Sound: On",  "Sound: Off", "Help",          "About",
+    "Exit",          "Allied Ace",  "German Ace", "Soviet Ace", "Level: Medium", "Level: Easy  ",
+    "Level: Hard  ", "Back",        "Berlin",     "Moscow",     "London",        "Korvane v 1.0",
+    "Enemy:\t88",    "Rounds:\t88", "Fuel:\t88",  "Armor:\t88"};
 
 // Prints the checks; returns the number of failed ones for the role.
 int reportFit(const BitmapFont& font, const std::string& role) {
@@ -53,8 +52,8 @@ int reportFit(const BitmapFont& font, const std::string& role) {
         return ok ? "ok" : (applies ? "FAIL" : "note");
     };
     int tab = 7 * font.spaceWidth;
-    std::printf("  line height %d, baseline row %d, space %d, tab stops every %d\n", font.height, font.baseline,
-                font.spaceWidth, tab);
+    std::printf("  line height %d, baseline row %d, space %d, tab stops every %d\n", font.height,
+                font.baseline, font.spaceWidth, tab);
     bool digitsEqual = true;
     for (int c = '1'; c <= '9'; ++c) digitsEqual = digitsEqual && font.charWidth(c) == font.charWidth('0');
     std::printf("  digits all %d wide: %s\n", font.charWidth('0'), verdict(digitsEqual, true));
@@ -69,8 +68,8 @@ int reportFit(const BitmapFont& font, const std::string& role) {
         if (stop < 0) stop = s;
         sameStop = sameStop && s == stop;
     }
-    std::printf("  panel labels between tab stops %d and %d:%s: %s\n", stop * tab, (stop + 1) * tab, widths.c_str(),
-                verdict(sameStop, true));
+    std::printf("  panel labels between tab stops %d and %d:%s: %s\n", stop * tab, (stop + 1) * tab,
+                widths.c_str(), verdict(sameStop, true));
 
     int widest = 0;
     std::string hintWidths;
@@ -101,9 +100,14 @@ int reportFit(const BitmapFont& font, const std::string& role) {
 // Sample lines drawn as the game draws text (white, 50 % blend at coverage 7,
 // drop shadow right and down), three times enlarged, for a reviewer's eyes.
 RgbaImage preview(const BitmapFont& font) {
-    const char* lines[] = {"New Game  Level: Medium  Sound: Off", "Enemy:\t12", "Rounds:\t7", "Fuel:\t88",
-                           "Armor:\t100", "0 Menu 2 Go 4 Left 5 Fire 6 Right 8 Back 3 View 9 Aim",
-                           "ORDERS FROM ALLIED HQ... ADVANCE EAST", "The quick brown fox jumps over the lazy dog.",
+    const char* lines[] = {"New Game  Level: Medium  Sound: Off",
+                           "Enemy:\t12",
+                           "Rounds:\t7",
+                           "Fuel:\t88",
+                           "Armor:\t100",
+                           "0 Menu 2 Go 4 Left 5 Fire 6 Right 8 Back 3 View 9 Aim",
+                           "ORDERS FROM ALLIED HQ... ADVANCE EAST",
+                           "The quick brown fox jumps over the lazy dog.",
                            "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~ 0123456789"};
     const int count = int(sizeof lines / sizeof lines[0]), margin = 4;
     int width = 0;
@@ -134,11 +138,14 @@ RgbaImage preview(const BitmapFont& font) {
                         int v = g.coverage[size_t(y * g.width + x)];
                         if (!v) continue;
                         size_t at = size_t(top + y) * size_t(w) + size_t(penX + x);
-                        frame[at] = v == 15 ? 0xFFFFFF : (v == 7 ? ((frame[at] >> 1) & 0x7F7F7F) + 0x7F7F7F
-                                                                  : blend(frame[at], 0xFFFFFF, v));
+                        frame[at] = v == 15 ? 0xFFFFFF
+                                            : (v == 7 ? ((frame[at] >> 1) & 0x7F7F7F) + 0x7F7F7F
+                                                      : blend(frame[at], 0xFFFFFF, v));
                         uint32_t& shadow = frame[at + size_t(w) + 1];
-                        bool later = x + 1 < g.width && y + 1 < g.rows && g.coverage[size_t((y + 1) * g.width + x + 1)];
-                        if (!later) shadow = v > 7 ? (shadow >> 1) & 0x7F7F7F : shadow - ((shadow >> 2) & 0x3F3F3F);
+                        bool later = x + 1 < g.width && y + 1 < g.rows &&
+                                     g.coverage[size_t((y + 1) * g.width + x + 1)];
+                        if (!later)
+                            shadow = v > 7 ? (shadow >> 1) & 0x7F7F7F : shadow - ((shadow >> 2) & 0x3F3F3F);
                     }
             }
             penX += font.charWidth(c);
@@ -147,7 +154,8 @@ RgbaImage preview(const BitmapFont& font) {
     const int zoom = 3;
     RgbaImage image(w * zoom, h * zoom);
     for (int y = 0; y < h * zoom; ++y)
-        for (int x = 0; x < w * zoom; ++x) image.set(x, y, frame[size_t(y / zoom) * size_t(w) + size_t(x / zoom)]);
+        for (int x = 0; x < w * zoom; ++x)
+            image.set(x, y, frame[size_t(y / zoom) * size_t(w) + size_t(x / zoom)]);
     return image;
 }
 
@@ -184,7 +192,9 @@ int main(int argc, char** argv) {
         else if (arg == "--hinting") {
             std::string mode = argv[++i];
             using Hinting = FontRasterOptions::Hinting;
-            options.hinting = mode == "full" ? Hinting::full : mode == "none" ? Hinting::none : Hinting::light;
+            options.hinting = mode == "full"   ? Hinting::full
+                              : mode == "none" ? Hinting::none
+                                               : Hinting::light;
             ok = mode == "full" || mode == "none" || mode == "light";
         } else if (arg == "--embolden")
             ok = parseInt(argv[++i], options.emboldenPx64);
@@ -212,7 +222,8 @@ int main(int argc, char** argv) {
     std::printf("mkfont: %s from %s at %d px: %zu bytes\n", output.c_str(), options.fontPath.c_str(),
                 options.pixelSize, bytes.size());
     if (report.clippedGlyphs)
-        std::printf("  %d glyphs cut off at the line box: %s\n", report.clippedGlyphs, report.clippedList.c_str());
+        std::printf("  %d glyphs cut off at the line box: %s\n", report.clippedGlyphs,
+                    report.clippedList.c_str());
     int failures = reportFit(font, role);
     if (failures && strict) {
         std::fprintf(stderr, "mkfont: %s: %d of the game's fit rules fail\n", output.c_str(), failures);
