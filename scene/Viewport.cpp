@@ -10,7 +10,9 @@ constexpr int32_t kBand = 20;        // pixels per band of the wipe transitions
 constexpr int32_t kWipeFrameMs = 10; // pause between wipe bands
 constexpr int32_t kFadeSteps = 18;
 
-int32_t now() { return static_cast<int32_t>(tickCount()); }
+int32_t now() {
+    return static_cast<int32_t>(tickCount());
+}
 constexpr int32_t wrapSub(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
@@ -86,7 +88,9 @@ void Viewport::recordDirty(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     m_dirtyCount += 4;
 }
 
-void Viewport::invalidateAll() { invalidate(m_left, m_top, m_right, m_bottom); }
+void Viewport::invalidateAll() {
+    invalidate(m_left, m_top, m_right, m_bottom);
+}
 
 void Viewport::drawTreeInto(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     if (!m_store.data || static_cast<int64_t>(m_width) * m_height > m_store.length) return;
@@ -220,7 +224,9 @@ void Viewport::setShell(Vdisplay* shell) {
     m_lastFrameTime = now();
 }
 
-bool Viewport::isRunning() { return m_stopped.load(std::memory_order_relaxed) == 0; }
+bool Viewport::isRunning() {
+    return m_stopped.load(std::memory_order_relaxed) == 0;
+}
 
 void Viewport::pushKey(int32_t k) {
     int32_t write = m_keyWrite.load(std::memory_order_relaxed); // only this thread writes it
@@ -254,10 +260,13 @@ int32_t Viewport::peekKey() {
     return static_cast<int8_t>(m_keyQueue[read]);
 }
 
-bool Viewport::keyMatches(int32_t event, int32_t k) { return event == k || isKeyDown(k); }
+bool Viewport::keyMatches(int32_t event, int32_t k) {
+    return event == k || isKeyDown(k);
+}
 
 void Viewport::keyUp(int32_t k) {
-    if (k >= 0 && k <= kHeldKeyLimit) m_keyBits[k >> 5].fetch_and(~(1u << (k & 31)), std::memory_order_release);
+    if (k >= 0 && k <= kHeldKeyLimit)
+        m_keyBits[k >> 5].fetch_and(~(1u << (k & 31)), std::memory_order_release);
 }
 
 bool Viewport::hasKey() {
@@ -310,7 +319,8 @@ void Viewport::wipe(bool columns) {
             std::lock_guard lock(m_storeLock);
             w = m_width;
             h = m_height;
-            r = columns ? Rect{start, 0, std::min(start + kBand, w), h} : Rect{0, start, w, std::min(start + kBand, h)};
+            r = columns ? Rect{start, 0, std::min(start + kBand, w), h}
+                        : Rect{0, start, w, std::min(start + kBand, h)};
             drawTreeInto(r.x0, r.y0, r.x1, r.y1);
             store = m_store;
         }
@@ -323,5 +333,9 @@ void Viewport::wipe(bool columns) {
     }
 }
 
-void Viewport::wipeColumns() { wipe(true); }
-void Viewport::wipeRows() { wipe(false); }
+void Viewport::wipeColumns() {
+    wipe(true);
+}
+void Viewport::wipeRows() {
+    wipe(false);
+}

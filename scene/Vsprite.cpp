@@ -11,8 +11,12 @@ int32_t layoutMargin = 2;
 
 namespace {
 // Wrapping 32-bit arithmetic for the stamps and the placement sums.
-constexpr int32_t wrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
-constexpr int32_t wrapMul(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
+constexpr int32_t wrapAdd(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+constexpr int32_t wrapMul(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
 } // namespace
 
 Vsprite::Vsprite() = default;
@@ -74,7 +78,9 @@ void Vsprite::addChild(Vsprite* node) {
     node->m_parent = this;
 }
 
-void Vsprite::moveBy(fixed dx, fixed dy, fixed dz) { setPosition(wrapAdd(m_x, dx), wrapAdd(m_y, dy), wrapAdd(m_z, dz)); }
+void Vsprite::moveBy(fixed dx, fixed dy, fixed dz) {
+    setPosition(wrapAdd(m_x, dx), wrapAdd(m_y, dy), wrapAdd(m_z, dz));
+}
 
 void Vsprite::moveOffsetBy(fixed dx, fixed dy) {
     m_offsetX = wrapAdd(m_offsetX, dx);
@@ -94,7 +100,8 @@ int32_t Vsprite::layoutChecksum(fixed x, fixed y, fixed scale) {
     return static_cast<int32_t>(sum);
 }
 
-void Vsprite::draw(const IntArray& target, int32_t w, int32_t h, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+void Vsprite::draw(const IntArray& target, int32_t w, int32_t h, int32_t x0, int32_t y0, int32_t x1,
+                   int32_t y1) {
     if (m_model) {
         // The enclosing 3D view: the nearest ancestor with a box and no model.
         for (Vsprite* view = m_parent.get(); view; view = view->m_parent.get()) {
@@ -204,21 +211,49 @@ void Vsprite::markDirty() {
     for (Vsprite* c = m_firstChild.get(); c; c = c->m_next.get()) c->markDirty();
 }
 
-fixed Vsprite::getOpacity() { return m_opacity; }
-Ref<Vsprite> Vsprite::getFirstChild() { return m_firstChild; }
-int32_t Vsprite::getHeight() { return m_height; }
-int32_t Vsprite::getTag() { return m_tag; }
-int32_t Vsprite::getPictureIndex() { return m_pictureIndex; }
-Ref<Vsprite> Vsprite::getParent() { return m_parent; }
-fixed Vsprite::getScale() { return m_scale; }
-int32_t Vsprite::getWidth() { return m_width; }
-fixed Vsprite::getX() { return m_x; }
-fixed Vsprite::getY() { return m_y; }
-fixed Vsprite::getZ() { return m_z; }
-fixed Vsprite::getOffsetX() { return m_offsetX; }
-fixed Vsprite::getOffsetY() { return m_offsetY; }
+fixed Vsprite::getOpacity() {
+    return m_opacity;
+}
+Ref<Vsprite> Vsprite::getFirstChild() {
+    return m_firstChild;
+}
+int32_t Vsprite::getHeight() {
+    return m_height;
+}
+int32_t Vsprite::getTag() {
+    return m_tag;
+}
+int32_t Vsprite::getPictureIndex() {
+    return m_pictureIndex;
+}
+Ref<Vsprite> Vsprite::getParent() {
+    return m_parent;
+}
+fixed Vsprite::getScale() {
+    return m_scale;
+}
+int32_t Vsprite::getWidth() {
+    return m_width;
+}
+fixed Vsprite::getX() {
+    return m_x;
+}
+fixed Vsprite::getY() {
+    return m_y;
+}
+fixed Vsprite::getZ() {
+    return m_z;
+}
+fixed Vsprite::getOffsetX() {
+    return m_offsetX;
+}
+fixed Vsprite::getOffsetY() {
+    return m_offsetY;
+}
 
-bool Vsprite::hasParent() { return static_cast<bool>(m_parent); }
+bool Vsprite::hasParent() {
+    return static_cast<bool>(m_parent);
+}
 
 void Vsprite::detach() {
     if (m_parent) m_parent->removeChild(this);
@@ -235,7 +270,9 @@ void Vsprite::invalidate(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     if (m_parent && x0 < x1) m_parent->invalidate(x0, y0, x1, y1);
 }
 
-void Vsprite::invalidateAll() { invalidate(m_left, m_top, m_right, m_bottom); }
+void Vsprite::invalidateAll() {
+    invalidate(m_left, m_top, m_right, m_bottom);
+}
 
 void Vsprite::demotePicture() {
     if (m_pictures && m_pictureIndex >= 0) m_pictures->demotePicture(m_pictureIndex);
@@ -307,15 +344,21 @@ void Vsprite::place(fixed x, fixed y, fixed scale) {
     m_effectiveScale = g;
 }
 
-void Vsprite::setOpacity(fixed opacity) { m_opacity = opacity; }
+void Vsprite::setOpacity(fixed opacity) {
+    m_opacity = opacity;
+}
 
 void Vsprite::setAnchor(int32_t ax, int32_t ay) {
     m_anchorX = ax;
     m_anchorY = ay;
 }
 
-void Vsprite::setFillColour(uint32_t colour) { m_fillColour = colour; }
-void Vsprite::setGradientColour(uint32_t colour) { m_gradientColour = colour; }
+void Vsprite::setFillColour(uint32_t colour) {
+    m_fillColour = colour;
+}
+void Vsprite::setGradientColour(uint32_t colour) {
+    m_gradientColour = colour;
+}
 
 bool Vsprite::setBounds(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     if (x0 == m_left && y0 == m_top && x1 == m_right && y1 == m_bottom) return false;
@@ -330,7 +373,9 @@ bool Vsprite::setBounds(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     return true;
 }
 
-void Vsprite::setTag(int32_t tag) { m_tag = tag; }
+void Vsprite::setTag(int32_t tag) {
+    m_tag = tag;
+}
 
 void Vsprite::assignPicture(Vilib* lib, int32_t i) {
     if (lib == m_pictures.get() && i == m_pictureIndex) return;
@@ -345,8 +390,12 @@ void Vsprite::assignPicture(Vilib* lib, int32_t i) {
     m_anchorY = picture->anchorY;
 }
 
-void Vsprite::setPictureIndex(int32_t i) { assignPicture(m_pictures.get(), i); }
-void Vsprite::setScale(fixed scale) { m_scale = scale; }
+void Vsprite::setPictureIndex(int32_t i) {
+    assignPicture(m_pictures.get(), i);
+}
+void Vsprite::setScale(fixed scale) {
+    m_scale = scale;
+}
 
 void Vsprite::setSize(int32_t w, int32_t h) {
     m_width = w;
@@ -369,7 +418,9 @@ void Vsprite::setOffsetFixed(fixed x, fixed y) {
     m_offsetY = y;
 }
 
-void Vsprite::setDepth(fixed depth) { m_depth = depth; }
+void Vsprite::setDepth(fixed depth) {
+    m_depth = depth;
+}
 
 void Vsprite::playSound(const char* wave) {
     if (m_parent) m_parent->playSound(wave);

@@ -24,7 +24,10 @@ extern int32_t layoutMargin;
 // chain), so an attached node keeps its parent alive and the other way round:
 // a tree is freed only after it is dismantled with removeChild,
 // removeAllChildren or destroyTree. Node arguments are plain pointers; the
-// caller keeps the node alive for the duration of the call.
+// caller keeps the node alive for the duration of the call, and whoever dismantles
+// a tree holds a reference to the node it dismantles. removeChild itself keeps
+// the removed node alive until it is unlinked, so a node held only by its
+// parent can be removed safely (it is freed on return).
 //
 // Game thread only. Fields are public: the 3D view, the physics and the game
 // read and write them directly.
@@ -71,12 +74,13 @@ public:
     virtual int32_t layoutChecksum(fixed x, fixed y, fixed scale);
     // Draws this node's own content, then its children, into `target` (stride w,
     // h rows), clipped to the half-open rectangle (x0, y0, x1, y1).
-    virtual void draw(const IntArray& target, int32_t w, int32_t h, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+    virtual void draw(const IntArray& target, int32_t w, int32_t h, int32_t x0, int32_t y0, int32_t x1,
+                      int32_t y1);
     // Draws the children in list order (later siblings cover earlier ones);
     // zero-width groups draw their children in their place, others are clipped
     // to their bounds (3D nodes get the whole rectangle).
-    virtual void drawChildren(const IntArray& target, int32_t w, int32_t h, int32_t x0, int32_t y0, int32_t x1,
-                              int32_t y1);
+    virtual void drawChildren(const IntArray& target, int32_t w, int32_t h, int32_t x0, int32_t y0,
+                              int32_t x1, int32_t y1);
     // Renders the 3D node `node` clipped to the rectangle: nothing here; the 3D view overrides it.
     virtual void drawModel(Vsprite* node, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
     // Fills the rectangle with `colour` at alpha = low byte of `alpha`: 0 nothing,

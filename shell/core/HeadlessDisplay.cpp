@@ -17,8 +17,8 @@ void HeadlessDisplay::setDeviceName(const char* name) {
     m_deviceName = intern(name);
 }
 
-bool HeadlessDisplay::requestPaint(const IntArray& pixels, int32_t width, int32_t height, int32_t x0, int32_t y0,
-                                   int32_t x1, int32_t y1) {
+bool HeadlessDisplay::requestPaint(const IntArray& pixels, int32_t width, int32_t height, int32_t x0,
+                                   int32_t y0, int32_t x1, int32_t y1) {
     std::lock_guard lock(m_lock);
     if (width != m_width || height != m_height) {
         m_width = std::max(width, 0);
@@ -30,7 +30,8 @@ bool HeadlessDisplay::requestPaint(const IntArray& pixels, int32_t width, int32_
     x1 = std::min(x1, m_width);
     y1 = std::min(y1, m_height);
     m_paints.push_back({x0, y0, x1, y1});
-    if (x0 >= x1 || y0 >= y1 || !pixels.data || static_cast<int64_t>(pixels.length) < int64_t{m_width} * m_height)
+    if (x0 >= x1 || y0 >= y1 || !pixels.data ||
+        static_cast<int64_t>(pixels.length) < int64_t{m_width} * m_height)
         return true;
     for (int32_t y = y0; y < y1; ++y) {
         size_t at = static_cast<size_t>(y) * m_width + x0;

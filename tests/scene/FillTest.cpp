@@ -13,7 +13,9 @@ IntArray store(int32_t w, int32_t h, uint32_t background) {
     return pixels;
 }
 
-uint32_t at(const IntArray& pixels, int32_t w, int32_t x, int32_t y) { return static_cast<uint32_t>(pixels[y * w + x]); }
+uint32_t at(const IntArray& pixels, int32_t w, int32_t x, int32_t y) {
+    return static_cast<uint32_t>(pixels[y * w + x]);
+}
 
 TEST(VspriteFill, EachAlphaFormGivesItsExactPixel) {
     struct Case {
@@ -22,10 +24,10 @@ TEST(VspriteFill, EachAlphaFormGivesItsExactPixel) {
         uint32_t background, expected;
     };
     const Case cases[] = {
-        {0xFFC08040, 0, 0xFF204080, 0xFF204080},   // nothing
-        {0xABC08040, 255, 0xFF204080, 0xABC08040}, // opaque: the whole word, top byte included
-        {0xFFC08040, 128, 0xFF204080, 0x00706060}, // the shift-and-mask average
-        {0x00C08040, 64, 0xFF204080, 0x00474F6F},  // premultiplied blend
+        {0xFFC08040, 0, 0xFF204080, 0xFF204080},     // nothing
+        {0xABC08040, 255, 0xFF204080, 0xABC08040},   // opaque: the whole word, top byte included
+        {0xFFC08040, 128, 0xFF204080, 0x00706060},   // the shift-and-mask average
+        {0x00C08040, 64, 0xFF204080, 0x00474F6F},    // premultiplied blend
         {0x00FFFFFF, 0x140, 0x00000000, 0x003F3F3F}, // only the low byte of alpha counts (64)
     };
     for (const Case& k : cases) {

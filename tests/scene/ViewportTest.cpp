@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "support/ScopedVirtualClock.h"
 #include "support/SceneFixture.h"
+#include "support/ScopedVirtualClock.h"
 
 namespace {
 
@@ -38,7 +38,9 @@ TEST(ViewportDirty, InvalidationsMergeContainAndClip) {
         {"a containing one replaces it", {{20, 20, 30, 30}, {10, 10, 50, 50}}, {{10, 10, 50, 50}}},
         {"off screen records nothing", {{-10, -10, -1, -1}, {240, 0, 300, 10}, {5, 5, 5, 9}}, {}},
         {"clipped to the bounds", {{-10, 300, 20, 400}}, {{0, 300, 20, 320}}},
-        {"disjoint ones stay apart in order", {{0, 0, 2, 2}, {50, 50, 60, 60}}, {{0, 0, 2, 2}, {50, 50, 60, 60}}},
+        {"disjoint ones stay apart in order",
+         {{0, 0, 2, 2}, {50, 50, 60, 60}},
+         {{0, 0, 2, 2}, {50, 50, 60, 60}}},
     };
     for (const Case& k : cases) {
         SceneFixture scene;

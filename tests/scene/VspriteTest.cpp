@@ -3,6 +3,9 @@
 #include <vector>
 
 #include "media/V3dModel.h"
+#include "media/Vilib.h"
+#include "media/Vpicture.h"
+#include "runtime/String.h"
 #include "scene/Vsprite.h"
 
 namespace {
@@ -13,7 +16,9 @@ struct RecordingNode : Vsprite {
         int32_t x0, y0, x1, y1;
         bool operator==(const Rect&) const = default;
     };
-    void invalidate(int32_t x0, int32_t y0, int32_t x1, int32_t y1) override { rects.push_back({x0, y0, x1, y1}); }
+    void invalidate(int32_t x0, int32_t y0, int32_t x1, int32_t y1) override {
+        rects.push_back({x0, y0, x1, y1});
+    }
     std::vector<Rect> rects;
 };
 
@@ -206,7 +211,8 @@ TEST(VspriteLayout, LayoutChecksumWrapsAndMarkDirtyBumpsEveryStamp) {
     node->setFillColour(0xFFFFFFFF);
     node->setPictureIndex(-1);
     // 1 + 128 x -1 + 1024 x 2 + 8 x 3 + 0xFFFFFFFF + 0x8000 + 4 + 5, wrapped.
-    EXPECT_EQ(node->layoutChecksum(4, 3, 5), static_cast<int32_t>(1u - 128u + 2048u + 24u + 0xFFFFFFFFu + 0x8000u + 9u));
+    EXPECT_EQ(node->layoutChecksum(4, 3, 5),
+              static_cast<int32_t>(1u - 128u + 2048u + 24u + 0xFFFFFFFFu + 0x8000u + 9u));
 
     Ref<Vsprite> child(new Vsprite);
     node->addChild(child.get());
@@ -226,7 +232,8 @@ TEST(VspriteLayout, SetBoundsRepaintsOldAndNewAreas) {
     EXPECT_FALSE(node->setBounds(5, 5, 20, 25));
     EXPECT_EQ(node->m_width, 15);
     EXPECT_EQ(node->m_height, 20);
-    EXPECT_EQ(root->rects, (std::vector<RecordingNode::Rect>{{0, 0, 10, 10}, {0, 0, 10, 10}, {5, 5, 20, 25}}));
+    EXPECT_EQ(root->rects,
+              (std::vector<RecordingNode::Rect>{{0, 0, 10, 10}, {0, 0, 10, 10}, {5, 5, 20, 25}}));
     root->destroyTree();
 }
 
@@ -256,8 +263,8 @@ TEST(VspriteMisc, TurnByWrapsIntoHalfTurns) {
     struct Case {
         angle start, delta, result;
     };
-    for (Case k : {Case{0x3000, 0x1000, 0x4000}, Case{0x3000, 0x1001, -0x3FFF}, Case{-0x3000, -0x1000, -0x4000},
-                   Case{-0x3000, -0x1001, 0x3FFF}, Case{100, -200, -100}}) {
+    for (Case k : {Case{0x3000, 0x1000, 0x4000}, Case{0x3000, 0x1001, -0x3FFF},
+                   Case{-0x3000, -0x1000, -0x4000}, Case{-0x3000, -0x1001, 0x3FFF}, Case{100, -200, -100}}) {
         Vsprite* node = new Vsprite;
         Ref<Vsprite> hold(node);
         node->m_yaw = k.start;
@@ -305,6 +312,55 @@ TEST(VspriteDraw, ThreeDNodesGoToTheEnclosingViewWithTheWholeRectangle) {
     view->drawChildren(target, 100, 100, 0, 0, 40, 40);
     EXPECT_TRUE(view->drawn.empty());
     view->destroyTree();
+}
+
+// An image library without an archive: one picture of its own, and a record of the draw requests.
+struct FakeLibrary : Vilib {
+    FakeLibrary() : Vilib(nullptr, Ref<String>(intern("no-such-archive"))) {
+        picture = new Vpicture;
+        picture->width = 12;
+        picture->height = 7;
+        picture->anchorX = 3;
+        picture->anchorY = 2;
+    }
+    Ref<Vpicture> getPicture(int32_t i) override {
+        asked.push_back(i);
+        return picture;
+    }
+    int32_t drawPicture(int32_t i, const IntArray& frame, int32_t stride, int32_t frameHeight, int32_t x0,
+                        int32_t y0, int32_t x1, int32_t y1, fixed px, fixed py, fixed scale, int32_t depth,
+                        fixed fade) override {
+        draws.push_back({i, stride, frameHeight, x0, y0, x1, y1, px, py, scale, depth, fade});
+        return 0;
+    }
+    Ref<Vpicture> picture;
+    std::vector<int32_t> asked;
+    std::vector<std::vector<int32_t>> draws;
+};
+
+TEST(VspriteDraw, PicturesDrawThroughTheLibraryWithTheParentsOpacity) {
+    Ref<FakeLibrary> library(new FakeLibrary);
+    Ref<Vsprite> parent(new Vsprite), node(new Vsprite);
+    parent->setOpacity(0x4000);
+    parent->addChild(node.get());
+    node->assignPicture(library.get(), 5);
+    EXPECT_EQ(library->asked, std::vector<int32_t>{5});
+    EXPECT_EQ(node->m_width, 12);
+    EXPECT_EQ(node->m_height, 7);
+    EXPECT_EQ(node->m_anchorX, 3);
+    EXPECT_EQ(node->m_anchorY, 2);
+    node->assignPicture(library.get(), 5); // the same picture again: nothing asked
+    EXPECT_EQ(library->asked.size(), 1u);
+
+    node->setOpacity(0x6000);
+    node->setDepth(toFixed(-2));
+    node->place(toFixed(20), toFixed(10), 0x8000);
+    IntArray target = IntArray::create(64 * 32);
+    node->draw(target, 64, 32, 17, 8, 29, 15);
+    ASSERT_EQ(library->draws.size(), 1u);
+    EXPECT_EQ(library->draws[0], (std::vector<int32_t>{5, 64, 32, 17, 8, 29, 15, toFixed(17), toFixed(8),
+                                                       0x8000, -2, fmul(0x4000, 0x6000)}));
+    parent->destroyTree();
 }
 
 } // namespace

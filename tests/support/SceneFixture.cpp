@@ -5,7 +5,9 @@ SceneFixture::SceneFixture(int32_t width, int32_t height) : display(new Headless
     root->setSize(width, height);
 }
 
-SceneFixture::~SceneFixture() { root->destroyTree(); }
+SceneFixture::~SceneFixture() {
+    root->destroyTree();
+}
 
 uint32_t SceneFixture::pixel(int32_t x, int32_t y) const {
     return static_cast<uint32_t>(root->m_store[y * root->m_width + x]);
