@@ -55,7 +55,7 @@ protected:
     void TearDown() override { std::filesystem::remove_all(folder); }
     void write(const char* name, const std::vector<uint8_t>& bytes) {
         std::FILE* f = std::fopen((folder / name).string().c_str(), "wb");
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
     }
     std::filesystem::path folder;
