@@ -51,7 +51,8 @@ inline void exerciseArchive(const uint8_t* data, size_t size) {
     for (int32_t i = 0; i < library->entryCount; ++i) {
         Ref<Vpicture> picture = library->getPicture(i);
         if (!picture) continue;
-        int32_t w = picture->width < 64 ? picture->width : 64, h = picture->height < 64 ? picture->height : 64;
+        int32_t w = picture->width < 64 ? picture->width : 64,
+                h = picture->height < 64 ? picture->height : 64;
         if (w <= 0 || h <= 0) continue;
         library->drawPicture(i, frame, 64, 64, 0, 0, w, h, 0, 0, 0x8000, 10, 0x8000);
         library->drawPicture(i, frame, 64, 64, 0, 0, (w + 1) / 2, (h + 1) / 2, 0, 0, 0x4000, -1, 0x4000);

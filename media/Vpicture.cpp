@@ -5,17 +5,25 @@
 namespace {
 
 // Top-left screen pixel of a picture placed at a fixed position: ceil(p / 0x8000).
-int32_t firstPixel(fixed p) { return static_cast<int32_t>((static_cast<int64_t>(p) + 0x7FFF) >> 15); }
+int32_t firstPixel(fixed p) {
+    return static_cast<int32_t>((static_cast<int64_t>(p) + 0x7FFF) >> 15);
+}
 
 // The background's share for blend mode m (1-6): its colour times (8 - m) / 8.
 uint32_t backgroundShare(uint32_t d, int32_t m) {
     switch (m) {
-    case 1: return (d & 0xFFFFFF) - colourEighth(d);
-    case 2: return colourHalf(d) + colourQuarter(d);
-    case 3: return colourHalf(d) + colourEighth(d);
-    case 4: return colourHalf(d);
-    case 5: return colourQuarter(d) + colourEighth(d);
-    default: return colourQuarter(d);
+    case 1:
+        return (d & 0xFFFFFF) - colourEighth(d);
+    case 2:
+        return colourHalf(d) + colourQuarter(d);
+    case 3:
+        return colourHalf(d) + colourEighth(d);
+    case 4:
+        return colourHalf(d);
+    case 5:
+        return colourQuarter(d) + colourEighth(d);
+    default:
+        return colourQuarter(d);
     }
 }
 
@@ -28,13 +36,20 @@ int32_t fadeScaleKind(int32_t f) {
 // Colour times 0 (unchanged), 1/8, 1/4, 3/8, 1/2, 5/8 or 3/4 for kinds 0-6.
 uint32_t scaleColour(uint32_t c, int32_t kind) {
     switch (kind) {
-    case 1: return colourEighth(c);
-    case 2: return colourQuarter(c);
-    case 3: return colourQuarter(c) + colourEighth(c);
-    case 4: return colourHalf(c);
-    case 5: return colourHalf(c) + colourEighth(c);
-    case 6: return colourHalf(c) + colourQuarter(c);
-    default: return c & 0xFFFFFF;
+    case 1:
+        return colourEighth(c);
+    case 2:
+        return colourQuarter(c);
+    case 3:
+        return colourQuarter(c) + colourEighth(c);
+    case 4:
+        return colourHalf(c);
+    case 5:
+        return colourHalf(c) + colourEighth(c);
+    case 6:
+        return colourHalf(c) + colourQuarter(c);
+    default:
+        return c & 0xFFFFFF;
     }
 }
 
@@ -58,8 +73,8 @@ int32_t sourceStart(int32_t v, fixed p, int32_t step) {
 // The general path of Vpicture::draw (scaling, blend modes, depth test), with the
 // fade's per-mode effect worked out once; kFaded is false for fade 0x8000.
 template <bool kFaded>
-void drawBlended(const Vpicture& picture, const IntArray& frame, int32_t stride, int32_t x0, int32_t y0, int32_t x1,
-                 int32_t y1, fixed px, fixed py, fixed scale, int32_t depth, fixed fade) {
+void drawBlended(const Vpicture& picture, const IntArray& frame, int32_t stride, int32_t x0, int32_t y0,
+                 int32_t x1, int32_t y1, fixed px, fixed py, fixed scale, int32_t depth, fixed fade) {
     auto* out = reinterpret_cast<uint32_t*>(frame.data);
     const auto* in = reinterpret_cast<const uint32_t*>(picture.pixels.data);
     int32_t width = picture.width, height = picture.height;
@@ -119,13 +134,16 @@ void drawBlended(const Vpicture& picture, const IntArray& frame, int32_t stride,
 
 } // namespace
 
-int32_t Vpicture::drawReference(const IntArray& frame, int32_t stride, int32_t, int32_t x0, int32_t y0, int32_t x1,
-                                int32_t y1, fixed px, fixed py, fixed scale, int32_t depth, fixed fade) {
+int32_t Vpicture::drawReference(const IntArray& frame, int32_t stride, int32_t, int32_t x0, int32_t y0,
+                                int32_t x1, int32_t y1, fixed px, fixed py, fixed scale, int32_t depth,
+                                fixed fade) {
     if (scale == 0) return 1;
     if (!pixels.data || !clipToFrame(frame, stride, x0, y0, x1, y1)) return 0;
     auto* out = reinterpret_cast<uint32_t*>(frame.data);
     const auto* in = reinterpret_cast<const uint32_t*>(pixels.data);
-    auto inside = [&](int32_t row, int32_t col) { return row >= 0 && row < height && col >= 0 && col < width; };
+    auto inside = [&](int32_t row, int32_t col) {
+        return row >= 0 && row < height && col >= 0 && col < width;
+    };
     if (scale == 0x8000 && fade == 0x8000 && opaque) {
         int32_t top = firstPixel(py), left = firstPixel(px);
         for (int32_t y = y0; y < y1; ++y)
@@ -177,8 +195,8 @@ int32_t Vpicture::drawReference(const IntArray& frame, int32_t stride, int32_t, 
     return 0;
 }
 
-int32_t Vpicture::draw(const IntArray& frame, int32_t stride, int32_t, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
-                       fixed px, fixed py, fixed scale, int32_t depth, fixed fade) {
+int32_t Vpicture::draw(const IntArray& frame, int32_t stride, int32_t, int32_t x0, int32_t y0, int32_t x1,
+                       int32_t y1, fixed px, fixed py, fixed scale, int32_t depth, fixed fade) {
     if (scale == 0) return 1;
     if (!pixels.data || !clipToFrame(frame, stride, x0, y0, x1, y1)) return 0;
     auto* out = reinterpret_cast<uint32_t*>(frame.data);

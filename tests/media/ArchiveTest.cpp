@@ -9,7 +9,9 @@ namespace {
 
 using namespace testfiles;
 
-Ref<Vilib> openLibrary(const char* name = "app") { return Ref<Vilib>(new Vilib(nullptr, String::fromCString(name))); }
+Ref<Vilib> openLibrary(const char* name = "app") {
+    return Ref<Vilib>(new Vilib(nullptr, String::fromCString(name)));
+}
 
 std::vector<uint32_t> pixelsOf(const Ref<Vpicture>& p) {
     std::vector<uint32_t> out;
@@ -240,8 +242,9 @@ TEST(Archive, JpegSizeMismatchIsReportedAndDecoded) {
 TEST(Archive, UndecodableJpegLeavesThePictureBlank) {
     DataFolder folder;
     Bytes notJpeg(700, 0x5A);
-    writeParts(folder, "app", archiveStream({{"bad", jpegEntry(8, 8, notJpeg, {}, true)},
-                                             {"raw", rawEntry('o', 1, 1, {150})}}));
+    writeParts(
+        folder, "app",
+        archiveStream({{"bad", jpegEntry(8, 8, notJpeg, {}, true)}, {"raw", rawEntry('o', 1, 1, {150})}}));
     testing::internal::CaptureStderr();
     Ref<Vilib> library = openLibrary();
     EXPECT_NE(testing::internal::GetCapturedStderr().find("picture left blank"), std::string::npos);
@@ -259,7 +262,8 @@ TEST(Archive, EmptyPicturesAndMissingArchive) {
         EXPECT_EQ(library->getPicture(0), nullptr);
         EXPECT_EQ(library->freeCache(100), 0);
     }
-    writeParts(folder, "app", archiveStream({{"e", rawEntry('r', 0, 5, {150})}, {"f", rawEntry('o', 7, 0, {})}}));
+    writeParts(folder, "app",
+               archiveStream({{"e", rawEntry('r', 0, 5, {150})}, {"f", rawEntry('o', 7, 0, {})}}));
     Ref<Vilib> library = openLibrary();
     EXPECT_EQ(library->getPicture(0)->pixels.data, nullptr);
     EXPECT_EQ(library->getPicture(1)->pixels.data, nullptr);

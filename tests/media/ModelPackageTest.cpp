@@ -10,7 +10,9 @@ namespace {
 using namespace testfiles;
 using Face = PackageWriter::Face;
 
-Ref<String> str(const char* s) { return String::fromCString(s); }
+Ref<String> str(const char* s) {
+    return String::fromCString(s);
+}
 
 int modelCount() {
     int n = 0;
@@ -95,7 +97,7 @@ TEST_F(ModelFiles, NormalsWithAliases) {
     EXPECT_TRUE(near(normal(2), {0, 32767, 0}));  // the position: face 0 only
     EXPECT_TRUE(near(normal(5), {-32768, 0, 0})); // the alias: its own normal, from face 1
     EXPECT_TRUE(near(normal(3), {-32768, 0, 0}));
-    EXPECT_TRUE(near(normal(0), {-23170, 23170, 0})); // shared: the average
+    EXPECT_TRUE(near(normal(0), {-23170, 23170, 0}));         // shared: the average
     EXPECT_EQ(normal(4), (std::array<int, 3>{0, 0x7FFF, 0})); // used by no face
 }
 
@@ -172,14 +174,14 @@ TEST_F(ModelFiles, UndrawableFacesAndTinyModelsAreLeftOut) {
     w.coloured("b", 2);
     // positionCount 3, one alias (vertex number 3); vertex numbers 4 and up are outside.
     w.model("broken", {{0, 0, 0}, {9, 0, 0}, {0, 9, 0}}, {9},
-            {{0, 1, 2, 0},     // kept
-             {0, 1, 4, 0},     // vertex number past the aliases
-             {3, 1, 2, 1},     // alias naming a box corner (9): no position
-             {0, 1, 2, 2},     // material 2: the table's empty last slot
-             {0, 1, 2, 0x80},  // negative material
-             {-1, 1, 2, 0},    // negative vertex
-             {2, 1, 0, 1}});   // kept
-    w.str("tiny"); // seven vertices: not a model
+            {{0, 1, 2, 0},    // kept
+             {0, 1, 4, 0},    // vertex number past the aliases
+             {3, 1, 2, 1},    // alias naming a box corner (9): no position
+             {0, 1, 2, 2},    // material 2: the table's empty last slot
+             {0, 1, 2, 0x80}, // negative material
+             {-1, 1, 2, 0},   // negative vertex
+             {2, 1, 0, 1}});  // kept
+    w.str("tiny");            // seven vertices: not a model
     w.s32(0);
     w.s32(0);
     w.s32(0);
@@ -216,9 +218,10 @@ TEST(V3dTexture, SizeLog2OnlyForSquarePowersOfTwo) {
 
 TEST_F(ModelFiles, SpareTexturesAreReleasedAndOthersBound) {
     Bytes jpeg = encodeJpeg(testImage(8, 8, 1), 8, 8);
-    writeParts(folder, "app", archiveStream({{"title", jpegEntry(8, 8, jpeg, {}, true)},
-                                             {"t34body", rawEntry('o', 2, 2, {150, 150, 150, 150})},
-                                             {"shermanbody", rawEntry('r', 4, 4, {150, 137})}}));
+    writeParts(folder, "app",
+               archiveStream({{"title", jpegEntry(8, 8, jpeg, {}, true)},
+                              {"t34body", rawEntry('o', 2, 2, {150, 150, 150, 150})},
+                              {"shermanbody", rawEntry('r', 4, 4, {150, 137})}}));
     Ref<Vilib> library(new Vilib(nullptr, str("app")));
     PackageWriter w = sampleFile();
     w.u8(0); // no models: the end mark

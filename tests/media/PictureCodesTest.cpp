@@ -18,7 +18,9 @@ Words decodeRaw(const std::vector<uint8_t>& codes, int count) {
     return pixels;
 }
 
-uint32_t runWord(uint32_t mode, int left) { return mode << 29 | static_cast<uint32_t>(left < 31 ? left : 31) << 24; }
+uint32_t runWord(uint32_t mode, int left) {
+    return mode << 29 | static_cast<uint32_t>(left < 31 ? left : 31) << 24;
+}
 
 TEST(AlphaCodes, RunLengthsModesAndCounts) {
     Words pixels(40, 0xFF808080);
@@ -44,7 +46,7 @@ TEST(AlphaCodes, CodesPastThePixelsAreIgnored) {
 }
 
 TEST(RawCodes, OpaqueRunOfFortyCounts) {
-    std::vector<uint8_t> codes = {0x7C, 0x00}; // red, 15-bit 0x7C00
+    std::vector<uint8_t> codes = {0x7C, 0x00};         // red, 15-bit 0x7C00
     for (int k = 1; k < 40; ++k) codes.push_back(150); // ring entry 0
     codes.push_back(134);
     Words pixels = decodeRaw(codes, 40);
@@ -62,15 +64,15 @@ TEST(RawCodes, LongTransparentRunThenExplicitPixel) {
 }
 
 TEST(RawCodes, RingBlendLevelsAndShortRuns) {
-    Words pixels = decodeRaw({0x00, 0x1F,  // blue, into ring slot 0
-                              0x7C, 0x1F,  // magenta, slot 1
-                              151,         // magenta again
-                              130,         // blend level 3 for the next pixel
-                              150,         // blue at half
-                              137,         // 3 transparent
-                              130,         // blend level 3 again
-                              0x83, 0xE0,  // explicit two-byte colour (bit 7 ignored): green
-                              152, 134},   // green from slot 2
+    Words pixels = decodeRaw({0x00, 0x1F, // blue, into ring slot 0
+                              0x7C, 0x1F, // magenta, slot 1
+                              151,        // magenta again
+                              130,        // blend level 3 for the next pixel
+                              150,        // blue at half
+                              137,        // 3 transparent
+                              130,        // blend level 3 again
+                              0x83, 0xE0, // explicit two-byte colour (bit 7 ignored): green
+                              152, 134},  // green from slot 2
                              9);
     EXPECT_EQ(pixels[0], 0xE20000F8u);
     EXPECT_EQ(pixels[1], 0xE1F800F8u);
@@ -85,7 +87,7 @@ TEST(RawCodes, RingBlendLevelsAndShortRuns) {
 TEST(RawCodes, DataRunningPastThePixelsOrEndingEarlyStaysInside) {
     Words pixels = decodeRaw({0x00, 0x1F, 150, 150, 150, 150, 150, 134}, 3);
     EXPECT_EQ(pixels[0] >> 24, 0xE2u);
-    pixels = decodeRaw({134, 0xFF, 150}, 10);  // run longer than the picture, then nothing
+    pixels = decodeRaw({134, 0xFF, 150}, 10); // run longer than the picture, then nothing
     pixels = decodeRaw({0x00, 0x1F, 150}, 5); // no final code: the run still gets its counts
     EXPECT_EQ(pixels[0], 0xE10000F8u);
     EXPECT_EQ(pixels[1], 0xE00000F8u);
@@ -135,7 +137,7 @@ struct RawPicture {
         codes.push_back(static_cast<uint8_t>(127 + level));
         colour(v15, true);
         uint32_t c = expand(v15);
-        uint32_t part = level == 1 ? (c >> 3 & 0x1F1F1F)
+        uint32_t part = level == 1   ? (c >> 3 & 0x1F1F1F)
                         : level == 2 ? (c >> 2 & 0x3F3F3F)
                         : level <= 4 ? (c >> 1 & 0x7F7F7F)
                                      : (c >> 1 & 0x7F7F7F) + (c >> 2 & 0x3F3F3F);
@@ -154,7 +156,8 @@ TEST(RawCodes, SeededPicturesDecodeToTheirWords) {
         for (int segment = pick(1, 8); segment > 0; --segment, opaqueNext = !opaqueNext) {
             if (opaqueNext) {
                 std::vector<uint32_t> run;
-                for (int k = pick(1, 70); k > 0; --k) run.push_back(palette[static_cast<size_t>(pick(0, 11))]);
+                for (int k = pick(1, 70); k > 0; --k)
+                    run.push_back(palette[static_cast<size_t>(pick(0, 11))]);
                 picture.opaqueRun(run);
             } else {
                 for (int k = pick(1, 3); k > 0; --k) picture.transparentCode(pick(1, 47));

@@ -22,7 +22,9 @@ IntArray makeFrame(int n, uint32_t fill) {
     return frame;
 }
 
-uint32_t at(const IntArray& a, int k) { return static_cast<uint32_t>(a[k]); }
+uint32_t at(const IntArray& a, int k) {
+    return static_cast<uint32_t>(a[k]);
+}
 
 // One opaque picture pixel drawn over one frame pixel through the general path.
 uint32_t drawOne(uint32_t frameWord, int32_t depth, fixed fade = 0x8000) {
@@ -38,15 +40,15 @@ TEST(PictureDraw, DepthTestAndStore) {
         int32_t depth;
         uint32_t expected;
     } cases[] = {
-        {0x09AAAAAA, 10, 0x09AAAAAA},  // the frame pixel is nearer: kept
-        {0x0AAAAAAA, 10, 0x0A123456},  // equal depth: drawn, depth stored
-        {0xC8AAAAAA, 10, 0x0A123456},  // farther (top byte read unsigned): drawn
-        {0x00AAAAAA, -1, 0xFF123456},  // negative depth passes and stores its low 8 bits
-        {0xFFAAAAAA, -1000, 0x18123456},
-        {0xFEAAAAAA, 300, 0xFEAAAAAA}, // above 255 counts as 255
+        {0x09AAAAAA, 10, 0x09AAAAAA}, // the frame pixel is nearer: kept
+        {0x0AAAAAAA, 10, 0x0A123456}, // equal depth: drawn, depth stored
+        {0xC8AAAAAA, 10, 0x0A123456}, // farther (top byte read unsigned): drawn
+        {0x00AAAAAA, -1, 0xFF123456}, // negative depth passes and stores its low 8 bits
+        {0xFFAAAAAA, -1000, 0x18123456}, {0xFEAAAAAA, 300, 0xFEAAAAAA}, // above 255 counts as 255
         {0xFFAAAAAA, 300, 0xFF123456},
     };
-    for (const Case& c : cases) EXPECT_EQ(drawOne(c.frame, c.depth), c.expected) << c.depth << " over " << std::hex << c.frame;
+    for (const Case& c : cases)
+        EXPECT_EQ(drawOne(c.frame, c.depth), c.expected) << c.depth << " over " << std::hex << c.frame;
 }
 
 TEST(PictureDraw, FadeRules) {
@@ -69,7 +71,8 @@ TEST(PictureDraw, ScaleZeroDrawsNothing) {
 }
 
 TEST(PictureDraw, FastPathCopiesWholeWordsWithoutDepthTest) {
-    Ref<Vpicture> p = makePicture(3, 2, {0xFF000001, 0xFF000002, 0xFF000003, 0xFF000004, 0xFF000005, 0xFF000006});
+    Ref<Vpicture> p =
+        makePicture(3, 2, {0xFF000001, 0xFF000002, 0xFF000003, 0xFF000004, 0xFF000005, 0xFF000006});
     p->opaque = 1;
     IntArray frame = makeFrame(5 * 4, 0x01000000);
     // Top-left corner at (1.5, 0.25): the picture starts at pixel (2, 1).
@@ -84,7 +87,8 @@ TEST(PictureDraw, HalfScaleSkipsHalfTheTransparentRun) {
     // A transparent run of 8 (run counts 7..0), then opaque pixels.
     Ref<Vpicture> p = makePicture(12, 1);
     for (int k = 0; k < 8; ++k) p->pixels[k] = (7 - k) << 24;
-    for (int k = 8; k < 12; ++k) p->pixels[k] = static_cast<int32_t>(0xE0000000u | (11 - k) << 24 | (0x100 * k));
+    for (int k = 8; k < 12; ++k)
+        p->pixels[k] = static_cast<int32_t>(0xE0000000u | (11 - k) << 24 | (0x100 * k));
     IntArray frame = makeFrame(8, 0xFF000000);
     p->draw(frame, 8, 1, 0, 0, 6, 1, 0, 0, 0x4000, 0, 0x8000);
     // Screen pixel 0 reads the run's head (count 7): 3 more screen pixels are skipped,
@@ -135,7 +139,8 @@ TEST(PictureDraw, MatchesReferenceOnSeededInputs) {
         int rb = p->drawReference(b, stride, rows, x0, y0, x1, y1, px, py, scale, depth, fade);
         ASSERT_EQ(ra, rb);
         for (int k = 0; k < stride * rows; ++k)
-            ASSERT_EQ(a[k], b[k]) << "round " << round << " pixel " << k << " scale " << scale << " fade " << fade;
+            ASSERT_EQ(a[k], b[k]) << "round " << round << " pixel " << k << " scale " << scale << " fade "
+                                  << fade;
     }
 }
 

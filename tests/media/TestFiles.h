@@ -43,7 +43,8 @@ public:
 inline void putNumber(Bytes& out, uint32_t v) {
     int groups = 1;
     while (groups < 5 && (v >> (7 * groups)) != 0) ++groups;
-    for (int g = groups - 1; g >= 0; --g) out.push_back(static_cast<uint8_t>(((v >> (7 * g)) & 0x7F) | (g ? 0x80 : 0)));
+    for (int g = groups - 1; g >= 0; --g)
+        out.push_back(static_cast<uint8_t>(((v >> (7 * g)) & 0x7F) | (g ? 0x80 : 0)));
 }
 
 struct Entry {
@@ -141,7 +142,8 @@ inline std::vector<uint32_t> decodeWithLibjpeg(const Bytes& jpeg) {
     while (d.output_scanline < d.output_height) {
         JSAMPROW p = row.data();
         jpeg_read_scanlines(&d, &p, 1);
-        for (size_t k = 0; k < d.output_width; ++k) out.push_back(row[3 * k] << 16 | row[3 * k + 1] << 8 | row[3 * k + 2]);
+        for (size_t k = 0; k < d.output_width; ++k)
+            out.push_back(row[3 * k] << 16 | row[3 * k + 1] << 8 | row[3 * k + 2]);
     }
     jpeg_finish_decompress(&d);
     jpeg_destroy_decompress(&d);
