@@ -26,4 +26,6 @@ inline fixed fsin(angle a) {
 }
 
 // Table cosine: fsin(a + 0x2000).
-inline fixed fcos(angle a) { return fsin(a + 0x2000); }
+inline fixed fcos(angle a) {
+    return fsin(a + 0x2000);
+}

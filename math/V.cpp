@@ -29,7 +29,9 @@ angle V::asin(fixed s) {
     return negative ? -answer : answer;
 }
 
-angle V::atan2(fixed s, fixed c) { return angleOf(s, c, fhypot(s, c)); }
+angle V::atan2(fixed s, fixed c) {
+    return angleOf(s, c, fhypot(s, c));
+}
 
 angle V::angleOf(fixed s, fixed c, fixed r) {
     if (r == 0) return 0;
@@ -44,6 +46,10 @@ angle V::asinRatio(fixed s, fixed r) {
     return angleOf(s, fsqrt((rr - ss) >> 15), r);
 }
 
-fixed V::inverse(fixed a) { return finv(a); }
+fixed V::inverse(fixed a) {
+    return finv(a);
+}
 
-int32_t V::ushr(int32_t a, int32_t n) { return ::ushr(a, n); }
+int32_t V::ushr(int32_t a, int32_t n) {
+    return ::ushr(a, n);
+}

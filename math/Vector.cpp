@@ -4,7 +4,9 @@ namespace {
 // The largest 64-bit cross-product component that setNormal stores without loss.
 constexpr int64_t kNormalLimit = 0x40000000;
 
-bool outsideNormalRange(int64_t v) { return v < -kNormalLimit || v > kNormalLimit; }
+bool outsideNormalRange(int64_t v) {
+    return v < -kNormalLimit || v > kNormalLimit;
+}
 } // namespace
 
 void Vector::addXyz(fixed dx, fixed dy, fixed dz) {
@@ -13,7 +15,9 @@ void Vector::addXyz(fixed dx, fixed dy, fixed dz) {
     z += dz;
 }
 
-void Vector::add(const Vector* v) { addXyz(v->x, v->y, v->z); }
+void Vector::add(const Vector* v) {
+    addXyz(v->x, v->y, v->z);
+}
 
 void Vector::setCross(const Vector* a, const Vector* b) {
     fixed ax = a->x, ay = a->y, az = a->z;
@@ -37,24 +41,35 @@ void Vector::setNormal(const Vector* a, const Vector* b) {
     normalize();
 }
 
-void Vector::divide(fixed k) { setXyz(fdiv(x, k), fdiv(y, k), fdiv(z, k)); }
+void Vector::divide(fixed k) {
+    setXyz(fdiv(x, k), fdiv(y, k), fdiv(z, k));
+}
 
-fixed Vector::dot(const Vector* v) { return static_cast<fixed>(dot64(v)); }
+fixed Vector::dot(const Vector* v) {
+    return static_cast<fixed>(dot64(v));
+}
 
 int64_t Vector::dot64(const Vector* v) {
-    return (static_cast<int64_t>(x) * v->x + static_cast<int64_t>(y) * v->y + static_cast<int64_t>(z) * v->z) >>
+    return (static_cast<int64_t>(x) * v->x + static_cast<int64_t>(y) * v->y +
+            static_cast<int64_t>(z) * v->z) >>
            15;
 }
 
-bool Vector::equals(const Vector* v) { return x == v->x && y == v->y && z == v->z; }
+bool Vector::equals(const Vector* v) {
+    return x == v->x && y == v->y && z == v->z;
+}
 
 int64_t Vector::lengthSquared64() {
     return (static_cast<int64_t>(x) * x + static_cast<int64_t>(y) * y + static_cast<int64_t>(z) * z) >> 15;
 }
 
-fixed Vector::length() { return fsqrt(lengthSquared64()); }
+fixed Vector::length() {
+    return fsqrt(lengthSquared64());
+}
 
-fixed Vector::approxLength() { return approxLength3(x, y, z); }
+fixed Vector::approxLength() {
+    return approxLength3(x, y, z);
+}
 
 void Vector::addScaled(const Vector* v, fixed k) {
     x += fmul(v->x, k);
@@ -62,9 +77,13 @@ void Vector::addScaled(const Vector* v, fixed k) {
     z += fmul(k, v->z);
 }
 
-void Vector::scale(fixed k) { setXyz(fmul(x, k), fmul(y, k), fmul(z, k)); }
+void Vector::scale(fixed k) {
+    setXyz(fmul(x, k), fmul(y, k), fmul(z, k));
+}
 
-void Vector::negate() { setXyz(-x, -y, -z); }
+void Vector::negate() {
+    setXyz(-x, -y, -z);
+}
 
 void Vector::normalize() {
     fixed n = length();
@@ -77,6 +96,10 @@ void Vector::normalize() {
 
 void Vector::ignore(Object*) {}
 
-void Vector::copyFrom(const Vector* v) { setXyz(v->x, v->y, v->z); }
+void Vector::copyFrom(const Vector* v) {
+    setXyz(v->x, v->y, v->z);
+}
 
-void Vector::subtract(const Vector* v) { addXyz(-v->x, -v->y, -v->z); }
+void Vector::subtract(const Vector* v) {
+    addXyz(-v->x, -v->y, -v->z);
+}

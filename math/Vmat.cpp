@@ -21,8 +21,8 @@ int32_t Vmat::checksum() {
     return static_cast<int32_t>(sum);
 }
 
-void Vmat::mulEntries(fixed n0, fixed n1, fixed n2, fixed n3, fixed n4, fixed n5, fixed n6, fixed n7, fixed n8,
-                      fixed n9, fixed n10, fixed n11, fixed n12, fixed n13, fixed n14, fixed n15) {
+void Vmat::mulEntries(fixed n0, fixed n1, fixed n2, fixed n3, fixed n4, fixed n5, fixed n6, fixed n7,
+                      fixed n8, fixed n9, fixed n10, fixed n11, fixed n12, fixed n13, fixed n14, fixed n15) {
     fixed r0 = dot4(m0, n0, m1, n4, m2, n8, m3, n12);
     fixed r1 = dot4(m0, n1, m1, n5, m2, n9, m3, n13);
     fixed r2 = dot4(m0, n2, m1, n6, m2, n10, m3, n14);
@@ -69,7 +69,9 @@ void Vmat::rotateVector(Vector* out, const Vector* in) {
     out->z = fmul(x, m2) + fmul(y, m6) + fmul(z, m10);
 }
 
-void Vmat::rotateVectorInPlace(Vector* v) { rotateVector(v, v); }
+void Vmat::rotateVectorInPlace(Vector* v) {
+    rotateVector(v, v);
+}
 
 void Vmat::unrotateVector(Vector* out, const Vector* in) {
     fixed x = in->x, y = in->y, z = in->z;
@@ -106,8 +108,8 @@ void Vmat::copyFrom(const Vmat* n) {
                n->m13, n->m14, n->m15);
 }
 
-void Vmat::setEntries(fixed n0, fixed n1, fixed n2, fixed n3, fixed n4, fixed n5, fixed n6, fixed n7, fixed n8,
-                      fixed n9, fixed n10, fixed n11, fixed n12, fixed n13, fixed n14, fixed n15) {
+void Vmat::setEntries(fixed n0, fixed n1, fixed n2, fixed n3, fixed n4, fixed n5, fixed n6, fixed n7,
+                      fixed n8, fixed n9, fixed n10, fixed n11, fixed n12, fixed n13, fixed n14, fixed n15) {
     m0 = n0, m1 = n1, m2 = n2, m3 = n3;
     m4 = n4, m5 = n5, m6 = n6, m7 = n7;
     m8 = n8, m9 = n9, m10 = n10, m11 = n11;
@@ -115,7 +117,8 @@ void Vmat::setEntries(fixed n0, fixed n1, fixed n2, fixed n3, fixed n4, fixed n5
 }
 
 void Vmat::copyRotation(const Vmat* n) {
-    setEntries(n->m0, n->m1, n->m2, m3, n->m4, n->m5, n->m6, m7, n->m8, n->m9, n->m10, m11, m12, m13, m14, m15);
+    setEntries(n->m0, n->m1, n->m2, m3, n->m4, n->m5, n->m6, m7, n->m8, n->m9, n->m10, m11, m12, m13, m14,
+               m15);
 }
 
 void Vmat::translate(fixed x, fixed y, fixed z) {
@@ -130,4 +133,6 @@ void Vmat::transformPoint(Vector* out, const Vector* in) {
     out->z = fmul(x, m2) + fmul(y, m6) + fmul(z, m10) + m14;
 }
 
-void Vmat::transformPointInPlace(Vector* v) { transformPoint(v, v); }
+void Vmat::transformPointInPlace(Vector* v) {
+    transformPoint(v, v);
+}

@@ -4,7 +4,9 @@
 #include "math/Vector.h"
 #include "math/Vmat.h"
 
-void Vquaternion::add(const Vquaternion* q) { set(w + q->w, x + q->x, y + q->y, z + q->z); }
+void Vquaternion::add(const Vquaternion* q) {
+    set(w + q->w, x + q->x, y + q->y, z + q->z);
+}
 
 void Vquaternion::toMatrix(Vmat* m) {
     fixed ww = fmul(w, w), xx = fmul(x, x), yy = fmul(y, y), zz = fmul(z, z);
@@ -30,7 +32,9 @@ void Vquaternion::setProduct(const Vquaternion* q, const Vector* v) {
         fmul(qz, vx) + fmul(qw, vy) - fmul(vz, qx), fmul(qx, vy) + fmul(qw, vz) - fmul(vx, qy));
 }
 
-void Vquaternion::scale(fixed k) { set(fmul(k, w), fmul(k, x), fmul(k, y), fmul(z, k)); }
+void Vquaternion::scale(fixed k) {
+    set(fmul(k, w), fmul(k, x), fmul(k, y), fmul(z, k));
+}
 
 void Vquaternion::normalize() {
     int64_t sum = static_cast<int64_t>(w) * w + static_cast<int64_t>(x) * x + static_cast<int64_t>(y) * y +

@@ -1,5 +1,5 @@
-#include "MathTest.h"
 #include "math/SineTable.h"
+#include "MathTest.h"
 
 namespace {
 
@@ -29,8 +29,8 @@ TEST_F(SineTable, SineAndCosineFollowTheQuadrants) {
     const struct {
         angle a;
         fixed sine;
-    } cases[] = {{0, 0},           {0x1000, 23170}, {0x2000, 32767}, {0x3000, 23170}, {0x4000, 0},
-                 {0x6000, -32767}, {-0x2000, -32767}, {1, 6},        {0x3FFF, 6},     {0x4001, -6}};
+    } cases[] = {{0, 0},           {0x1000, 23170},   {0x2000, 32767}, {0x3000, 23170}, {0x4000, 0},
+                 {0x6000, -32767}, {-0x2000, -32767}, {1, 6},          {0x3FFF, 6},     {0x4001, -6}};
     for (const auto& c : cases) EXPECT_EQ(fsin(c.a), c.sine) << c.a;
     EXPECT_EQ(fcos(0), 32767);
     EXPECT_EQ(fcos(0x2000), 0);

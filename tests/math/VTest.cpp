@@ -1,6 +1,6 @@
+#include "math/V.h"
 #include "MathTest.h"
 #include "math/SineTable.h"
-#include "math/V.h"
 
 namespace {
 
@@ -14,10 +14,19 @@ TEST_F(VTest, AsinSearchesTheTable) {
         fixed s;
         angle expected;
     } cases[] = {
-        {0, 0},         {0x8000, 0x2000}, {-0x8000, -0x2000}, {40000, 0x2000},  {-40000, -0x2000},
-        {INT32_MIN, -0x2000}, {INT32_MAX, 0x2000}, {23170, 0x1000}, {-23170, -0x1000}, {16384, 2730},
+        {0, 0},
+        {0x8000, 0x2000},
+        {-0x8000, -0x2000},
+        {40000, 0x2000},
+        {-40000, -0x2000},
+        {INT32_MIN, -0x2000},
+        {INT32_MAX, 0x2000},
+        {23170, 0x1000},
+        {-23170, -0x1000},
+        {16384, 2730},
         {32767, 8160}, // the flat top of the table
-        {6, 1},         {7, 2}, // the search may end one entry past the closest
+        {6, 1},
+        {7, 2}, // the search may end one entry past the closest
     };
     for (const auto& c : cases) EXPECT_EQ(v.asin(c.s), c.expected) << c.s;
     EXPECT_EQ(sineTable.count(), 1); // the search gives its hold on the table back
@@ -35,10 +44,17 @@ TEST_F(VTest, Atan2FindsTheQuadrant) {
         fixed s, c;
         angle expected;
     } cases[] = {
-        {0x8000, 0, 0x2000},        {0, 0x8000, 0},           {0, -0x8000, 0x4000},
-        {-0x8000, 0, -0x2000},      {0x8000, 0x8000, 0x1000}, {0x8000, -0x8000, 0x3000},
-        {-0x8000, -0x8000, -0x3000}, {-0x8000, 0x8000, -0x1000}, {0, 0, 0},
-        {3 << 20, 0, 0x2000},       {0, -0x100, 0x4000},
+        {0x8000, 0, 0x2000},
+        {0, 0x8000, 0},
+        {0, -0x8000, 0x4000},
+        {-0x8000, 0, -0x2000},
+        {0x8000, 0x8000, 0x1000},
+        {0x8000, -0x8000, 0x3000},
+        {-0x8000, -0x8000, -0x3000},
+        {-0x8000, 0x8000, -0x1000},
+        {0, 0, 0},
+        {3 << 20, 0, 0x2000},
+        {0, -0x100, 0x4000},
     };
     for (const auto& c : cases) EXPECT_EQ(v.atan2(c.s, c.c), c.expected) << c.s << ", " << c.c;
 }

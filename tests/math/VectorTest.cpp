@@ -22,7 +22,7 @@ TEST_F(VectorTest, NormalizeDividesByTheExactLength) {
         Xyz in, out;
     } cases[] = {
         {{0, 0, 0}, {0, 0, 0}},
-        {{1, 0, 0}, {0, 0, 0}},        // length rounds to 0
+        {{1, 0, 0}, {0, 0, 0}}, // length rounds to 0
         {{-1, 1, 1}, {0, 0, 0}},
         {{3 << 15, 4 << 15, 0}, {19660, 26214, 0}},
         {{0, -(7 << 15), 0}, {0, -0x8000, 0}},

@@ -14,12 +14,13 @@ namespace {
 using Entries = std::array<fixed, 16>;
 
 Entries entriesOf(const Vmat& m) {
-    return {m.m0, m.m1, m.m2, m.m3, m.m4, m.m5, m.m6, m.m7, m.m8, m.m9, m.m10, m.m11, m.m12, m.m13, m.m14, m.m15};
+    return {m.m0, m.m1, m.m2,  m.m3,  m.m4,  m.m5,  m.m6,  m.m7,
+            m.m8, m.m9, m.m10, m.m11, m.m12, m.m13, m.m14, m.m15};
 }
 
 void setAll(Vmat& m, const Entries& e) {
-    m.setEntries(e[0], e[1], e[2], e[3], e[4], e[5], e[6], e[7], e[8], e[9], e[10], e[11], e[12], e[13], e[14],
-                 e[15]);
+    m.setEntries(e[0], e[1], e[2], e[3], e[4], e[5], e[6], e[7], e[8], e[9], e[10], e[11], e[12], e[13],
+                 e[14], e[15]);
 }
 
 // The plain product the unrolled one must match: row i of M times column j of N,
@@ -54,8 +55,8 @@ TEST_F(VmatTest, ProductMatchesThePlainReference) {
         Entries m = randomEntries(rng, limit), n = randomEntries(rng, limit);
         Vmat a;
         setAll(a, m);
-        a.mulEntries(n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7], n[8], n[9], n[10], n[11], n[12], n[13], n[14],
-                     n[15]);
+        a.mulEntries(n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7], n[8], n[9], n[10], n[11], n[12], n[13],
+                     n[14], n[15]);
         ASSERT_EQ(entriesOf(a), referenceProduct(m, n)) << round;
 
         Vmat b, c;
@@ -81,8 +82,8 @@ TEST_F(VmatTest, NewIdentityAndCopies) {
     EXPECT_EQ(entriesOf(n), e);
     setAll(n, f);
     m.copyRotation(&n); // n's 3x3 block; m's last column and translation row stay
-    EXPECT_EQ(entriesOf(m), (Entries{f[0], f[1], f[2], e[3], f[4], f[5], f[6], e[7], f[8], f[9], f[10], e[11], e[12],
-                                     e[13], e[14], e[15]}));
+    EXPECT_EQ(entriesOf(m), (Entries{f[0], f[1], f[2], e[3], f[4], f[5], f[6], e[7], f[8], f[9], f[10], e[11],
+                                     e[12], e[13], e[14], e[15]}));
     m.setIdentity();
     EXPECT_EQ(entriesOf(m), kIdentity);
 }
@@ -186,7 +187,8 @@ TEST_F(VmatTest, ChecksumIgnoresTheLastColumn) {
 
 TEST_F(VmatTest, PrintDumpsTheIntegerParts) {
     Vmat m;
-    m.setEntries(0x8000, -1, 0x18000, 0, -0x8000, 0x7FFF, 0, 0, 0, 0, 0x8000, 0, 0x50000, -0x50001, 0, 0x8000);
+    m.setEntries(0x8000, -1, 0x18000, 0, -0x8000, 0x7FFF, 0, 0, 0, 0, 0x8000, 0, 0x50000, -0x50001, 0,
+                 0x8000);
     ::testing::internal::CaptureStdout();
     m.print(String::fromCString("camera").get());
     std::fflush(stdout);

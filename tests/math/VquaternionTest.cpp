@@ -60,7 +60,8 @@ TEST_F(VquaternionTest, MatrixOfARotation) {
     Vmat m;
     m.setEntries(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);
     identity.toMatrix(&m);
-    const std::array<fixed, 16> expected = {0x8000, 0, 0, 4, 0, 0x8000, 0, 8, 0, 0, 0x8000, 12, 13, 14, 15, 16};
+    const std::array<fixed, 16> expected = {0x8000, 0, 0,      4,  0,  0x8000, 0,  8,
+                                            0,      0, 0x8000, 12, 13, 14,     15, 16};
     EXPECT_EQ((std::array<fixed, 16>{m.m0, m.m1, m.m2, m.m3, m.m4, m.m5, m.m6, m.m7, m.m8, m.m9, m.m10, m.m11,
                                      m.m12, m.m13, m.m14, m.m15}),
               expected);
