@@ -123,10 +123,11 @@ TEST_F(RealData, TheModelPackageLoadsWithDrawableFacesAndBoundTextures) {
     // The reader drops nothing from a file its own writer made: count the faces in the file.
     std::ifstream in(std::string(KORVANE_DATA_DIR) + "/p3d.bin", std::ios::binary);
     Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    int models = 0;
+    int models = 0, faces = 0;
     for (V3dModel* m = modelList.get(); m; m = m->next.get()) {
         SCOPED_TRACE(m->name->text);
         ++models;
+        faces += m->corner1.length;
         EXPECT_GE(m->positionCount, 0);
         computeNormals(m);
         for (int f = 0; f < m->corner1.length; ++f) {
@@ -149,17 +150,19 @@ TEST_F(RealData, TheModelPackageLoadsWithDrawableFacesAndBoundTextures) {
         int t = u16();
         p += static_cast<size_t>(t) + (t ? 2 : 4);
     }
-    int fileModels = 0;
+    int fileModels = 0, fileFaces = 0;
     while (int nameLength = u16()) {
         p += static_cast<size_t>(nameLength) + 16;
         int n = u16();
         p += static_cast<size_t>(n) * 10;
         p += static_cast<size_t>(u16()) * 2;
-        int faces = u16();
-        p += static_cast<size_t>(faces) * 7;
+        int f = u16();
+        p += static_cast<size_t>(f) * 7;
+        fileFaces += f;
         ++fileModels;
     }
     EXPECT_EQ(models, fileModels);
+    EXPECT_EQ(faces, fileFaces);
     EXPECT_EQ(p, file.size());
 
     if (library) {
