@@ -16,13 +16,16 @@ namespace {
 
 using namespace testfiles;
 
-bool haveFile(const char* name) { return std::filesystem::exists(std::string(KORVANE_DATA_DIR) + "/" + name); }
+bool haveFile(const char* name) {
+    return std::filesystem::exists(std::string(KORVANE_DATA_DIR) + "/" + name);
+}
 
 // The archive's logical stream: every part file in order.
 Bytes archiveBytes() {
     Bytes all;
     for (int k = 0;; ++k) {
-        std::ifstream in(std::string(KORVANE_DATA_DIR) + "/app" + std::to_string(k) + ".bin", std::ios::binary);
+        std::ifstream in(std::string(KORVANE_DATA_DIR) + "/app" + std::to_string(k) + ".bin",
+                         std::ios::binary);
         if (!in) break;
         all.insert(all.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
@@ -89,8 +92,8 @@ TEST_F(RealData, EveryPictureOfTheArchiveDecodesAsLibjpegAndTheCodesSay) {
             whole.insert(whole.end(), jpeg.begin() + (i == 0 ? 623 : 0), jpeg.end());
             std::vector<uint32_t> expected = decodeWithLibjpeg(whole);
             for (uint32_t& c : expected) c |= 0xFF000000;
-            applyAlphaCodes(expected.data(), static_cast<int32_t>(w * h), entry.data() + entry.size() - alphaLength,
-                            static_cast<int32_t>(alphaLength));
+            applyAlphaCodes(expected.data(), static_cast<int32_t>(w * h),
+                            entry.data() + entry.size() - alphaLength, static_cast<int32_t>(alphaLength));
             ASSERT_EQ(got, expected);
             EXPECT_EQ(picture->opaque, alphaLength == 0);
         } else {
