@@ -1,0 +1,141 @@
+#pragma once
+#include <cstdint>
+
+#include "math/Fixed.h"
+
+// One vertex of a face as the 3D view hands it to drawTriangle: camera-space
+// position, texture coordinates (the model's values << 15), screen position in
+// fixed pixels (y down), the inverse depth from project() and the vertex shade
+// multiplied by 256.
+struct ScreenVertex {
+    fixed x = 0, y = 0, z = 0;
+    fixed s = 0, t = 0;
+    fixed sx = 0, sy = 0;
+    int32_t invZ = 0;
+    int32_t shade = 0;
+};
+
+// One vertex as fillTriangle receives it.
+struct FillVertex {
+    fixed sx = 0, sy = 0, z = 0, s = 0, t = 0, shade = 0;
+};
+
+// What project() gives for a camera-space point.
+struct ProjectedPoint {
+    fixed sx = 0, sy = 0;
+    int32_t invZ = 0;
+};
+
+// The invZ of a point nearer than 2.0, which is never projected.
+inline constexpr int32_t kUnprojected = 0x20000000;
+// invZ at and above this value means 3.0 or nearer.
+inline constexpr int32_t kNearInvZ = 0x15555555;
+// Triangles up to this many pixel columns and rows are filled without splitting.
+inline constexpr int32_t kMaxFillSpan = 64;
+// Pixels whose interpolated shade value is at or below this are drawn at half brightness.
+inline constexpr int32_t kHalfShade = -0x200000;
+// The flat colour of an untextured face whose material has no colour of its own.
+inline constexpr int32_t kMissingTextureColour = 0x808080;
+
+// Wrapping 32-bit sum and difference: positions, depths, texture coordinates
+// and shades are stepped in 32 bits and wrap by design on degenerate input.
+constexpr int32_t wrapAdd(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+constexpr int32_t wrapSub(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
+// The per-row slope dq/dy of an edge: with a 64-bit reciprocal when dy is 1.0 or
+// more, else with the 32-bit one. dy must not be 0.
+inline fixed edgeSlope(fixed dq, fixed dy) {
+    return dy > 0x7FFF ? fmulInv30(dq, finv30(dy)) : fmul(dq, finv(dy));
+}
+
+// Turns the textured, shaded triangles of 3D models into pixels of a 32-bit
+// pixel store with a packed 23-bit depth test: the low 15 depth bits live in a
+// 16-bit depth buffer, the high 8 (whole world units) in each pixel's top byte.
+//
+// The 3D view owns one of these and sets its target, clip rectangle and
+// projection whenever they change, and the texture before each face. Every
+// result is bit-exact. drawTriangle and fillTriangle are the fast path the game
+// uses; the ...Reference forms do the same work step by step in the plainest
+// way and must give identical pixels (the tests hold them against each other).
+class TriangleRasterizer {
+public:
+    // The pixel store (width x height, row stride width) and its depth buffer
+    // (one entry per pixel). Resets the clip rectangle to the whole target.
+    void setTarget(int32_t* pixels, int16_t* depth, int32_t width, int32_t height);
+    // The half-open rectangle drawing is limited to, clamped to the target.
+    void setClip(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    // Projection scale in whole pixels and where the optical axis meets the screen (fixed pixels).
+    void setProjection(int32_t focalLength, fixed centreX, fixed centreY);
+    // Texture of the faces drawn next: 2^sizeLog2 square texels (row-major; only
+    // the low 24 bits of each word are used), texture coordinates scaled by
+    // coordShift. The texels must stay alive while faces are drawn. Without
+    // texels, or when the size and shift give no valid texel address
+    // (sizeLog2 > 15 or sizeLog2 + coordShift > 24), faces are drawn flat in
+    // kMissingTextureColour.
+    void setTexture(const int32_t* texels, int32_t sizeLog2, int32_t coordShift);
+    // Faces drawn next are filled with this 0xRRGGBB colour through the same
+    // depth test and shade rule as texels.
+    void setFlatColour(int32_t colour);
+
+    // Screen position and inverse depth of a camera-space point. Points nearer
+    // than 2.0 get invZ = kUnprojected and screen position (0, 0).
+    ProjectedPoint project(fixed x, fixed y, fixed z) const;
+
+    // Draws one face given in the model's vertex order (clockwise on screen is
+    // front): culls back faces and faces outside the clip rectangle, drops faces
+    // whose vertices are all 3.0 or nearer unless small, and splits faces over 64
+    // pixels wide or tall into four at the projected edge midpoints, recursively.
+    void drawTriangle(const ScreenVertex& p1, const ScreenVertex& p2, const ScreenVertex& p3);
+    // Scan-converts a small triangle: a is the top vertex (smallest sy, ties by
+    // smaller sx), b ends its left edge and c its right edge. Top-left fill rule,
+    // depth test, one texel per pixel, two-level shade.
+    void fillTriangle(const FillVertex& a, const FillVertex& b, const FillVertex& c);
+
+    // The same operations done the plain way; drawTriangleReference fills with
+    // fillTriangleReference.
+    void drawTriangleReference(const ScreenVertex& p1, const ScreenVertex& p2, const ScreenVertex& p3);
+    void fillTriangleReference(const FillVertex& a, const FillVertex& b, const FillVertex& c);
+
+    // How many times drawTriangle (either form) has called a fill; for tests and benchmarks.
+    uint64_t fillCount() const { return m_fillCount; }
+    void resetFillCount() { m_fillCount = 0; }
+
+    int32_t* pixels() const { return m_pixels; }
+    int16_t* depth() const { return m_depth; }
+    int32_t width() const { return m_width; }
+    int32_t height() const { return m_height; }
+    int32_t clipLeft() const { return m_clipLeft; }
+    int32_t clipTop() const { return m_clipTop; }
+    int32_t clipRight() const { return m_clipRight; }
+    int32_t clipBottom() const { return m_clipBottom; }
+    int32_t focalLength() const { return m_focalLength; }
+    fixed centreX() const { return m_centreX; }
+    fixed centreY() const { return m_centreY; }
+
+private:
+    template <bool kReference>
+    void drawPieces(const ScreenVertex& p1, const ScreenVertex& p2, const ScreenVertex& p3);
+    ScreenVertex midpoint(const ScreenVertex& p, const ScreenVertex& q) const;
+
+    int32_t* m_pixels = nullptr;
+    int16_t* m_depth = nullptr;
+    int32_t m_width = 0;
+    int32_t m_height = 0;
+    int32_t m_clipLeft = 0;
+    int32_t m_clipTop = 0;
+    int32_t m_clipRight = 0;
+    int32_t m_clipBottom = 0;
+    int32_t m_focalLength = 0;
+    fixed m_centreX = 0;
+    fixed m_centreY = 0;
+    // Texture of the current face; m_texels is null when faces are drawn flat in m_flatColour.
+    const int32_t* m_texels = nullptr;
+    int32_t m_sizeLog2 = 0;
+    int32_t m_coordShift = 0;
+    int32_t m_flatColour = kMissingTextureColour;
+    uint64_t m_fillCount = 0;
+};
