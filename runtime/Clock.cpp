@@ -7,6 +7,8 @@
 namespace {
 std::atomic<bool> g_virtual{false};
 std::atomic<uint32_t> g_virtualTick{0};
+VirtualSleepHook g_sleepHook = nullptr;
+void* g_sleepHookUser = nullptr;
 
 uint32_t realTick() {
     using namespace std::chrono;
@@ -21,6 +23,7 @@ uint32_t tickCount() {
 void sleepMilliseconds(uint32_t ms) {
     if (g_virtual.load()) {
         g_virtualTick.fetch_add(ms);
+        if (g_sleepHook) g_sleepHook(g_sleepHookUser);
         return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -41,4 +44,9 @@ bool virtualClockActive() {
 
 void advanceVirtualClock(uint32_t ms) {
     g_virtualTick.fetch_add(ms);
+}
+
+void setVirtualSleepHook(VirtualSleepHook hook, void* user) {
+    g_sleepHook = hook;
+    g_sleepHookUser = user;
 }

@@ -21,3 +21,8 @@ void useRealClock();
 bool virtualClockActive();
 // Moves the virtual clock forward by ms without sleeping (tests simulate work time).
 void advanceVirtualClock(uint32_t ms);
+
+// Called (on the sleeping thread) after every sleep of the virtual clock, so a
+// headless run can deliver its scripted input at the right virtual time. Null removes it.
+using VirtualSleepHook = void (*)(void* user);
+void setVirtualSleepHook(VirtualSleepHook hook, void* user);

@@ -1,0 +1,348 @@
+#include "game/App.h"
+
+#include <cstdio>
+
+#include "game/Tank.h"
+#include "game/TankFactory.h"
+#include "game/Truck.h"
+#include "math/Random.h"
+#include "math/SineTable.h"
+#include "media/ModelPackage.h"
+#include "runtime/Runtime.h"
+#include "ui/Vswf.h"
+
+Ref<App> theApp;
+
+const char* const App::kLegalLines[] = {
+    "A tank battle on the front line",
+    "Code, pictures and sounds: the Korvane developers",
+    "All rights reserved",
+};
+
+namespace {
+// The frame loop's key codes.
+constexpr int32_t kLeft = 1, kRight = 2, kUp = 3, kDown = 4, kFire = 5, kSoft = 6, kBack = 7;
+constexpr int32_t kDigit0 = 48, kDigit2 = 50, kDigit3 = 51, kDigit4 = 52, kDigit6 = 54, kDigit8 = 56, kDigit9 = 57;
+
+// Interned labels, so a text is one String for the whole run.
+String* text(const char* literal) { return intern(literal); }
+} // namespace
+
+App::App() : world(new Vphysics()) {}
+
+App::~App() = default;
+
+bool App::mapShown() { return map && map->m_parent.get() == this; }
+bool App::view3dShown() { return view3d && view3d->m_parent.get() == this; }
+
+// ---------------------------------------------------------------------------
+// Loading and the main loop
+
+void App::loadResources() {
+    if (m_shell && m_shell->deviceName()->equals(intern("PocketPC"))) {
+        pocketPcLayout = true;
+        largeScreen = 1;
+    }
+    smallFont = new Vfont();
+    smallFont->load("f10.bin");
+    if (m_height < 161 || m_width < 177) {
+        defaultFont = smallFont;
+        largeScreen = 0;
+    } else {
+        Ref<Vfont> large(new Vfont());
+        large->load("f13.bin"); // a missing file leaves the font empty but in use
+        defaultFont = large;
+    }
+    defaultTextColour = 0xFFFFFFFFu;
+    panelBackgroundColour = kPanelColour;
+    layoutMargin = 2;
+
+    m_pictures = new Vilib(m_shell, intern("app"));
+
+    Ref<Vsprite> splash(new Vsprite());
+    splash->assignPicture(m_pictures.get(), 43);
+    showPicture(splash.get());
+    flush();
+    waitFrame(0); // starts the frame clock
+    loadGame();
+    playSound("music3");
+    removeChild(splash.get());
+    m_pictures->freePicture(43);
+
+    if (!world) world = new Vphysics();
+    initRuntime();
+    loadModels(intern("p3d"), m_pictures);
+
+    player = createTank(side, 50);
+    if (player) {
+        player->fuel = static_cast<int32_t>(static_cast<uint32_t>(getEntry(8)) << 15);
+        player->rounds = getEntry(9);
+        player->damage = getEntry(7);
+        if (player->damage > 49) player->damage = 0;
+    }
+
+    map = new VpolyTerrain();
+    Ref<Vswf> reader(new Vswf());
+    reader->render(map.get(), "layout", 512, 512, 13007, 64, 0);
+
+    driveHints = new Vmenu();
+    aimHints = new Vmenu();
+    struct Hint {
+        const char* label;
+        int32_t picture; // -1: text only
+    };
+    static const Hint kDrive[] = {{"0 Menu", -1}, {"2 Go", 35},    {"4 Left", 33},  {"5 Fire", -1},
+                                  {"6 Right", 34}, {"8 Back", 32}, {"3 View", -1}, {"9 Aim", -1}};
+    static const Hint kAim[] = {{"0 Menu", -1}, {"2 Up", 35},    {"4 Left", 33},  {"5 Fire", -1},
+                                {"6 Right", 34}, {"8 Down", 32}, {"3 View", -1}, {"9 Drive", -1}};
+    for (const Hint& h : kDrive) {
+        if (h.picture < 0)
+            driveHints->addItem(text(h.label));
+        else
+            driveHints->addItemWithPicture(text(h.label), h.picture);
+    }
+    for (const Hint& h : kAim) {
+        if (h.picture < 0)
+            aimHints->addItem(text(h.label));
+        else
+            aimHints->addItemWithPicture(text(h.label), h.picture);
+    }
+    if (largeScreen) {
+        makeButtons(driveHints.get());
+        makeButtons(aimHints.get());
+    }
+
+    hud = new Vsprite();
+    hud->setDepth(-1000);
+    hud->setFillColour(kPanelColour);
+    enemyLine = hud->addTextBelowWidth(text("Enemy:\t"), 2);
+    roundsLine = hud->addTextBelowWidth(text("Rounds:\t"), 2);
+    fuelLine = hud->addTextBelowWidth(text("Fuel:\t"), 2);
+    armorLine = hud->addTextBelowWidth(text("Armor:\t"), 2);
+
+    panelOpen = 0;
+    waitFrame(3000); // the splash stays at least three seconds
+}
+
+void App::run() {
+    loadResources();
+    if (briefing(1)) {
+        while (isRunning() && briefing(0)) {
+        }
+    }
+    while (isRunning()) playMission();
+    saveGame();
+    dispose();
+    if (m_shell) m_shell->stopSound();
+}
+
+// ---------------------------------------------------------------------------
+// Saved state
+
+void App::loadGame() {
+    CampaignState campaign{side, front, difficulty, enemiesLeft, soundOff != 0};
+    saveData.load(*m_shell, campaign);
+    side = campaign.side;
+    front = campaign.front;
+    difficulty = campaign.difficulty;
+    enemiesLeft = campaign.enemiesLeft;
+    soundOff = campaign.soundOff ? 1 : 0;
+}
+
+int32_t App::getEntry(int32_t i) { return saveData.getEntry(i); }
+void App::setEntry(int32_t i, int32_t v) { saveData.setEntry(i, v); }
+
+int32_t App::saveGame() {
+    if (!m_shell) return 0;
+    CampaignState campaign{side, front, difficulty, enemiesLeft, soundOff != 0};
+    PlayerState state;
+    if (player) state = {player->damage, player->fuel, player->rounds, player->m_x, player->m_z};
+    return saveData.save(*m_shell, campaign, state) ? 1 : 0;
+}
+
+int32_t App::newGame(int32_t newFront) {
+    if (player) {
+        player->rounds = 20;
+        player->fuel = 0xA0000;
+        player->damage = 40;
+    }
+    front = newFront;
+    if (!m_shell) return 0;
+    CampaignState campaign{side, front, difficulty, enemiesLeft, soundOff != 0};
+    PlayerState state;
+    if (player) state = {player->damage, player->fuel, player->rounds, player->m_x, player->m_z};
+    return saveData.save(*m_shell, campaign, state, false) ? 1 : 0;
+}
+
+Ref<Tank> App::createTank(int32_t type, int32_t id) { return ::createTank(this, type, id); }
+
+// ---------------------------------------------------------------------------
+// Screen layout
+
+int32_t App::onResize() {
+    if (!applySize()) return 0;
+    if (view3d) {
+        view3d->focalLength = focalLength;
+        view3d->Viewport::setSize(m_width, m_height);
+        view3d->setHorizon(m_height / 8);
+        view3d->setSky(22933, 3381759);
+    }
+    if (mapShown()) centerMap();
+    if (briefingScreen)
+        layoutBriefing();
+    else
+        layoutHints();
+    return 1;
+}
+
+void App::layoutHints() {
+    if (!driveHints || !aimHints || !player) return;
+    Vmenu* bar = player->aimMode ? aimHints.get() : driveHints.get();
+    if (!bar->hasParent()) {
+        driveHints->detach();
+        aimHints->detach();
+        insertByDepth(bar);
+        bar->selectByKey(kDigit9);
+    } else if (bar->currentIndex() == 0) {
+        bar->selectByKey(kDigit9);
+    }
+    if (panelOpen) {
+        if (!hud->hasParent()) insertByDepth(hud.get());
+    } else {
+        hud->detach();
+    }
+    int32_t shown = panelOpen || !bar->m_firstChild ? bar->m_height : bar->m_firstChild->m_height;
+    bar->setOffsetPixels(m_width - bar->m_width, m_height - shown);
+}
+
+void App::closePanel() {
+    if (!panelOpen) return;
+    panelOpen = 0;
+    layoutHints();
+}
+
+void App::layoutBriefing() {
+    if (!briefingScreen) return;
+    int32_t x = (m_width - 320) / 2;
+    if (x < 0) {
+        // Too narrow for the whole map: keep the battle's column in view.
+        x = m_width / 2 - 20 * battleColumn;
+        if (x < m_width - 320) x = m_width - 320;
+        if (x > 0) x = 0;
+    }
+    int32_t y = (m_height - 240) / 2;
+    if (y < 0) y = 0;
+    briefingScreen->setOffsetPixels(x, y);
+    if (briefingScreen->m_firstChild) briefingScreen->m_firstChild->setOffsetPixels(m_width, 0);
+}
+
+void App::showPicture(Vsprite* node) {
+    addCentered(node);
+    if (node->m_offsetY < 0 && m_width >= node->m_width) {
+        node->setOffsetFixed(node->m_offsetX, 0);
+    } else if (node->m_offsetX < 0 && node->m_width > 0) {
+        node->setScale(fdiv(m_width, node->m_width));
+        node->setOffsetFixed(0, 0);
+    }
+}
+
+int32_t App::waitForKey(int32_t ms) {
+    flush();
+    tapX = 0;
+    tapY = 0;
+    for (;;) {
+        if (onResize()) return 1;
+        waitFrame(64);
+        ms -= m_frameTime;
+        int32_t key = nextKey();
+        if (key == 5 || key == 6 || key == 7 || key == 10 || key == 32 || key == 53) return key;
+        if (!isRunning()) return 0;
+        if (ms <= 0) return 1;
+    }
+}
+
+void App::fadeHudLine(Vsprite* line) {
+    fixed o = line->m_opacity - 4 * m_frameTime;
+    line->setOpacity(o < 0x4000 ? 0x4000 : o);
+}
+
+// ---------------------------------------------------------------------------
+// Cameras and views
+
+void App::placeCamera() {
+    if (!player || !view3d) return;
+    angle a = player->m_yaw;
+    fixed back = 655320;
+    fixed height = 382270;
+    if (!player->hasParent()) {
+        a -= 1820;
+        back = 819150;
+    } else if (player->aimMode) {
+        a += player->turret ? player->turret->m_yaw : 0;
+        back = 436880;
+        height = 0x3FFF0;
+    }
+    view3d->setHeading(a);
+    fixed y = player->m_y >= 0 ? height + player->m_y : height;
+    view3d->setPosition(player->m_x - fmul(back, fsin(a)), y, player->m_z + fmul(back, fcos(a)));
+    setPosition(view3d->m_x, view3d->m_y, view3d->m_z);
+    m_yaw = -a;
+}
+
+bool App::needsCameraSync() {
+    if (!player || !player->turret || !view3d) return true;
+    const Vsprite* t = player->turret.get();
+    if (t->m_left + t->m_right < 0 || (t->m_left + t->m_right) / 2 > m_width) return true;
+    if (!(m_height >= t->m_top || player->speed > 0)) return true;
+    if (fdist(view3d->m_x - player->m_x, view3d->m_z - player->m_z) > 1965960) return true;
+    if (player->speed >= 163830) return false;
+    angle viewing = player->m_yaw + (player->aimMode ? t->m_yaw : 0);
+    angle d = wrapAngle(viewing - view3d->m_yaw);
+    if (d >= -2730 && d <= 2730) return false;
+    if (d < -2730 && (isKeyDown(kLeft) || isKeyDown(kDigit4) || isKeyDown(kFire))) return false;
+    if (d > 2730 && (isKeyDown(kRight) || isKeyDown(kDigit6) || isKeyDown(kFire))) return false;
+    return true;
+}
+
+void App::showView3d() {
+    if (map) removeChild(map.get());
+    if (view3d) insertByDepth(view3d.get());
+    tilt = 0;
+    setCentreRatio(4096);
+    farLimit = 0x628000;
+}
+
+void App::centerMap() {
+    if (!map) return;
+    map->setScale(static_cast<int32_t>(static_cast<int64_t>(m_width) * 32768 / 80));
+    scrollMap();
+}
+
+void App::scrollMap() {
+    if (!map || !player) return;
+    const fixed s = map->m_scale;
+    if (s <= 0) return;
+    fixed px = player->m_x;
+    fixed pz = player->m_z;
+    int32_t ox = (centreX - fmul(px, s)) >> 15;
+    int32_t oz = (centreY - fmul(pz, s)) >> 15;
+    const int32_t span = static_cast<int32_t>((512LL * s) >> 15);
+    if (ox > 0) {
+        px += static_cast<int32_t>((static_cast<int64_t>(ox) << 30) / s);
+        ox = 0;
+    } else if (ox + span < m_width) {
+        px -= static_cast<int32_t>((static_cast<int64_t>(m_width - span - ox) << 30) / s);
+        ox = m_width - span;
+    }
+    if (oz > 0) {
+        pz += static_cast<int32_t>((static_cast<int64_t>(oz) << 30) / s);
+        oz = 0;
+    } else if (oz + span < m_height) {
+        pz -= static_cast<int32_t>((static_cast<int64_t>(m_height - span - oz) << 30) / s);
+        oz = m_height - span;
+    }
+    map->setOffsetPixels(ox, oz);
+    m_x = px;
+    m_z = pz;
+    m_y = (0x40000000 / s) * focalLength;
+}

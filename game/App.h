@@ -1,0 +1,133 @@
+#pragma once
+#include <cstdint>
+
+#include "game/GameWorld.h"
+#include "render3d/V3dView.h"
+#include "render3d/VpolyTerrain.h"
+#include "render3d/Vterrain.h"
+#include "runtime/SavedState.h"
+#include "scene/Vphysics.h"
+#include "ui/Vfont.h"
+#include "ui/Vmenu.h"
+#include "ui/Vtext.h"
+
+class Tank;
+class Truck;
+
+// The game: at once the top-level 3D view (its store is the frame the shell
+// shows) and the owner of every game object. The shell creates it, hands it its
+// display and size, feeds it keys on the UI thread and runs `run` on the game
+// thread, which loads the resources, shows the briefing and menus, and plays
+// missions one after another until the program stops.
+class App : public V3dView, public GameWorld {
+public:
+    App();
+    ~App() override;
+
+    // The game thread's whole life: loading, the front end, missions; saves the
+    // state and stops the sound on the way out. Returns when the game stops.
+    void run() override;
+    // Applies a pending screen size: the terrain view, map and hints follow. 1 on a change.
+    virtual int32_t onResize();
+    // The App keeps its tree when the shell disposes of it.
+    void dispose() override {}
+
+    // Adds a picture node; a node above the screen moves to the top when the
+    // screen is wide enough, one left of it is scaled to the screen's width.
+    virtual void showPicture(Vsprite* node);
+    // Lowers a panel line's opacity by 4 x the frame time, not below half.
+    virtual void fadeHudLine(Vsprite* line);
+    virtual void helpScreen();
+    virtual int32_t campaignEnd();
+    virtual Vmenu* makeButtons(Vmenu* menu);
+    // The mission briefing; nonzero when a new game was started from its menu.
+    virtual int32_t briefing(int32_t openMenu);
+    virtual Ref<Vsprite> addMapMarker(Vsprite* parent, int32_t picture, int32_t column, int32_t row);
+    virtual void layoutBriefing();
+    // The main menu; 1 when a new game was set up (the current mission must end).
+    virtual int32_t mainMenu();
+    virtual void closePanel();
+    // The side and level menu; 1 when a side was chosen, 0 for Back.
+    virtual int32_t sideMenu();
+    virtual void centerMap();
+    virtual void showView3d();
+    virtual void loadGame();
+    virtual int32_t getEntry(int32_t i);
+    virtual int32_t saveGame();
+    virtual void setEntry(int32_t i, int32_t v);
+    // Resets the campaign at `front` with a fresh player; the save's result.
+    virtual int32_t newGame(int32_t newFront);
+    virtual void updateHud();
+    virtual Ref<Tank> createTank(int32_t type, int32_t id);
+    virtual bool needsCameraSync();
+    // Waits for a key: 5, 6, 7, 10, 32 or 53; 1 when the time ran out or the
+    // screen was resized; 0 when the game stops.
+    virtual int32_t waitForKey(int32_t ms);
+
+    // GameWorld: what the vehicles see of the application.
+    Viewport* frame() override { return this; }
+    Vilib* library() override { return m_pictures.get(); }
+    Vphysics* physics() override { return world.get(); }
+    Vsprite* scene() override { return this; }
+    Tank* playerTank() override { return player.get(); }
+    void flushView() override { flush(); }
+
+    // One mission from set-up to its end (won, lost, a new game or quitting).
+    void playMission();
+    void setupMission();
+    void buildGround();
+    void spawnEnemy();
+    void placeCamera();
+    void scrollMap();
+    void layoutHints();
+    // The mission's texture pass: releases the textures whose names start with
+    // prefix (the tank nobody drives), binds the others by name.
+    void releaseSpareTextures(const char* prefix);
+    // The mission's outcome: 1 won, -1 lost, 0 still playing.
+    int32_t outcome();
+    // Loading, before the front end: fonts, library, splash, saved state, models,
+    // the player's tank, the ground, the hint bars and the panel.
+    void loadResources();
+    // Moves the front after a mission and saves.
+    void endMission(bool won);
+
+    int32_t side = 0;
+    int32_t difficulty = 0;
+    Ref<Vfont> smallFont;
+    int32_t front = 0;
+    Ref<Vsprite> briefingScreen;
+    Ref<Vmenu> driveHints;
+    Ref<Vmenu> aimHints;
+    uint8_t panelOpen = 0;
+    Ref<VpolyTerrain> map;
+    Ref<Vsprite> hud;
+    Ref<Vtext> enemyLine, fuelLine, roundsLine, armorLine;
+    Ref<Vterrain> view3d;
+    Ref<Tank> player;
+    Ref<Tank> lastEnemy;
+    uint8_t largeScreen = 0;
+    Ref<Truck> truck;
+    int32_t battleColumn = 0;
+    int32_t battleRow = 0;
+    SavedState saveData;
+    Ref<Vphysics> world;
+
+    // The about panel's lines under the title; the last is the rights notice.
+    static const char* const kLegalLines[];
+    static constexpr int32_t kLegalLineCount = 3;
+
+private:
+    void aboutPanel(Vmenu* menu);
+    bool mapShown();
+    bool view3dShown();
+    // The frame loop's translation of one key (taps, the open hint bar).
+    int32_t translateKey(int32_t key, Vmenu* bar);
+    // The frame loop's action for one translated key.
+    void actOnKey(int32_t key, bool& cameraSync, bool& missionOver);
+};
+
+// The one application, set by the shell; the allocator and the shell reach it here.
+extern Ref<App> theApp;
+
+// Panel background: half-transparent dark blue.
+inline constexpr uint32_t kPanelColour = 0x80404080u;

@@ -1,0 +1,366 @@
+#include <cstdio>
+
+#include "game/App.h"
+#include "game/Tank.h"
+#include "game/TankFactory.h"
+#include "game/Truck.h"
+#include "math/Random.h"
+#include "math/SineTable.h"
+#include "media/ModelPackage.h"
+#include "ui/Vswf.h"
+
+namespace {
+constexpr int32_t kLeft = 1, kRight = 2, kUp = 3, kDown = 4, kFire = 5, kSoft = 6, kBack = 7;
+constexpr int32_t kDigit0 = 48, kDigit2 = 50, kDigit3 = 51, kDigit4 = 52, kDigit6 = 54, kDigit8 = 56, kDigit9 = 57;
+
+// The start search tries this often before it settles for the best grass point
+// it saw; a battlefield without flat grass in the strip must not hang the game.
+constexpr int32_t kStartSearchTries = 100000;
+
+// Ground class of a region colour: which of its channels are non-zero.
+int32_t groundClassOf(int32_t colour) {
+    bool r = (colour >> 16) & 0xFF, g = (colour >> 8) & 0xFF, b = colour & 0xFF;
+    static const int32_t kClass[8] = {5, 0, 2, 1, 4, 3, 6, 5}; // index r*4 + g*2 + b
+    return kClass[(r ? 4 : 0) | (g ? 2 : 0) | (b ? 1 : 0)];
+}
+} // namespace
+
+void App::buildGround() {
+    if (!map) {
+        map = new VpolyTerrain();
+        Ref<Vswf> reader(new Vswf());
+        reader->render(map.get(), "layout", 512, 512, 13007, 64, 0);
+    }
+    if (map->values.length > 1) map->values[0] = map->values[1];
+    groundBase = battleColumn < 10 ? 0 : 9;
+    for (int32_t i = 0; i < map->valueCount && i < map->values.length; ++i)
+        map->setRegionPicture(i, m_pictures.get(), groundClassOf(map->values[i]) + groundBase);
+    map->buildHeights();
+    map->setDepth(0x7FFFFFFF);
+    if (!view3d) view3d = new Vterrain(m_width, m_height);
+    view3d->focalLength = focalLength;
+    view3d->map = map;
+    view3d->library = m_pictures;
+    view3d->setHorizon(m_height / 8);
+    view3d->m_y = heightAt(map.get(), 0, 0) + 191135;
+    view3d->setSky(22933, 3381759);
+    view3d->setDepth(0x7FFFFFFF);
+    battlefield = view3d;
+}
+
+void App::releaseSpareTextures(const char* prefix) { ::releaseSpareTextures(prefix, m_pictures.get()); }
+
+void App::setupMission() {
+    world->removeAllBut(player.get());
+    buildGround();
+
+    const char* prefix = "sherman";
+    if (side == 1) {
+        prefix = "t34";
+        advanceEdge = 1;
+    } else if (side == 2) {
+        prefix = battleColumn < 7 ? "t34" : "sherman";
+        advanceEdge = battleColumn < 7 ? 3 : 1;
+    } else {
+        advanceEdge = 3;
+    }
+
+    // The start: open, gently sloped grass in the strip the player starts from.
+    const fixed base = advanceEdge == 1 ? 0x148000 : 0x878000;
+    const angle heading = advanceEdge == 1 ? 0x2000 : -0x2000;
+    bool found = false;
+    fixed bestX = 0, bestZ = 0, bestSlope = 0x7FFFFFFF;
+    for (int32_t tries = 0; tries < kStartSearchTries; ++tries) {
+        int32_t r1 = rand15();
+        int32_t r2 = rand15();
+        fixed z = 0x148000 + static_cast<int32_t>((static_cast<int64_t>(r1) * 0xD70001) >> 15);
+        fixed x = base + static_cast<int32_t>((static_cast<int64_t>(r2) * 6553601) >> 15);
+        if (map->pictureAt(x, z) != groundBase + 2) continue;
+        fixed slope = heightAt(map.get(), x, z) - heightAt(map.get(), x + 0x8000, z + 0x8000);
+        if (slope > -10920 && slope < 10920) {
+            bestX = x;
+            bestZ = z;
+            found = true;
+            break;
+        }
+        if (slope < 0) slope = -slope;
+        if (slope < bestSlope) {
+            bestSlope = slope;
+            bestX = x;
+            bestZ = z;
+        }
+    }
+    if (!found)
+        std::fprintf(stderr, "korvane: no flat grass found in the start strip after %d tries; starting on the %s\n",
+                     kStartSearchTries, bestSlope == 0x7FFFFFFF ? "strip's edge" : "flattest grass seen");
+    view3d->setPosition(bestX, 0, bestZ);
+    view3d->setHeading(heading);
+
+    view3d->focalLength = focalLength;
+    insertByDepth(view3d.get());
+    setPosition(view3d->m_x, view3d->m_y, view3d->m_z);
+    setCentreRatio(4096);
+    farLimit = 0x628000;
+
+    if (getEntry(10) != 0) {
+        view3d->setPosition(static_cast<int32_t>(static_cast<uint32_t>(getEntry(10)) << 15), 0,
+                            static_cast<int32_t>(static_cast<uint32_t>(getEntry(11)) << 15));
+    } else {
+        int32_t distance = 5 - front;
+        if (distance < 0) distance = -distance;
+        enemiesLeft = 5 * difficulty + distance + 5;
+    }
+    layoutHints();
+    releaseSpareTextures(prefix);
+}
+
+void App::spawnEnemy() {
+    int32_t type = side == 2 ? (battleColumn < 6 ? 1 : 3) : 2;
+    lastEnemy = createTank(type, 2);
+    if (!lastEnemy) return;
+    lastEnemy->target = player;
+    lastEnemy->respawn();
+    insertByDepth(lastEnemy.get());
+    world->addBody(lastEnemy.get());
+    lastEnemy->settle();
+}
+
+void App::updateHud() {
+    if (!player || !hud) return;
+    bool attention = panelOpen != 0;
+    const bool supplying = truck && truck->supplies > 0;
+    auto light = [&](Vtext* line, bool on) {
+        if (on) {
+            line->setOpacity(0x8000);
+            attention = true;
+        } else {
+            fadeHudLine(line);
+        }
+    };
+    light(fuelLine.get(), player->fuel <= 0x28000 || supplying);
+    bool roundsOn = supplying || (player->rounds <= 5 && player->rounds != roundsLine->getNumber());
+    if (roundsOn && player->rounds < 0) player->rounds = 0;
+    light(roundsLine.get(), roundsOn);
+    auto armour = [&] {
+        int32_t a = 50 - player->damage;
+        return a < 0 ? 0 : a > 99 ? 99 : a;
+    };
+    light(armorLine.get(), supplying || (armour() < 5 && armour() != armorLine->getNumber()));
+    light(enemyLine.get(), enemiesLeft != enemyLine->getNumber());
+
+    if (!hud->hasParent()) {
+        if (!attention) return;
+        insertByDepth(hud.get());
+    }
+    if (supplying && truck->timer > 6553) {
+        truck->timer = 0;
+        truck->supplies -= 1;
+        if (player->fuel < 0x140000) player->fuel += 0x4000;
+        if (player->rounds <= 97) player->rounds += 2;
+        if (player->damage > 20) player->damage -= 1;
+    }
+    enemyLine->setNumber(enemiesLeft < 0 ? 0 : enemiesLeft);
+    armorLine->setNumber(armour());
+    fuelLine->setNumber(player->fuel < 0 ? 0 : player->fuel >> 15);
+    roundsLine->setNumber(player->rounds < 0 ? 0 : player->rounds);
+    if (!attention && player->command != 0) hud->detach();
+}
+
+int32_t App::outcome() {
+    if (!player) return 0;
+    bool alive = player->hasParent();
+    if (enemiesLeft == 0 && alive) return 1;
+    if (!alive || player->fuel == 0) return -1;
+    return 0;
+}
+
+void App::endMission(bool won) {
+    // The Allied and Soviet sides push the front down by winning, the German side up.
+    if (won != (side == 2))
+        front -= 1;
+    else
+        front += 1;
+    saveGame();
+}
+
+int32_t App::translateKey(int32_t key, Vmenu* bar) {
+    if (key == kFire && (tapX != 0 || tapY != 0)) {
+        int32_t x = tapX, y = tapY;
+        if (bar->hitTest(x, y)) return bar->handleKey(kFire, x, y);
+        if (largeScreen && panelOpen && x > bar->m_left - 32) return key;
+        closePanel();
+        if (y < m_height / 3) return kUp;
+        if (x < m_width / 3) return kLeft;
+        if (x > 2 * (m_width / 3)) return kRight;
+        if (y > 2 * (m_height / 3)) return kDown;
+        return kFire;
+    }
+    if (panelOpen) return bar->handleKey(key, 0, 0);
+    return key;
+}
+
+void App::actOnKey(int32_t key, bool& cameraSync, bool& missionOver) {
+    switch (key) {
+    case kSoft:
+    case kBack:
+    case kDigit0:
+        if (panelOpen) {
+            Vmenu* bar = player->aimMode ? aimHints.get() : driveHints.get();
+            bar->detach();
+            hud->detach();
+            if (mainMenu()) missionOver = true;
+            closePanel();
+        } else {
+            panelOpen = 1;
+            layoutHints();
+        }
+        break;
+    case kDigit2:
+        if (player->speed > 327659 && !player->aimMode) closePanel();
+        break;
+    case kDigit3:
+        player->aimMode = 0;
+        if (view3dShown()) {
+            removeChild(view3d.get());
+            insertByDepth(map.get());
+            m_yaw = 0;
+            tilt = -8192;
+            setCentreRatio(0x4000);
+            farLimit = 0x7FFFFFFF;
+            centerMap();
+        } else {
+            showView3d();
+            cameraSync = true;
+        }
+        closePanel();
+        break;
+    case kDigit9:
+        playSound("stinger5");
+        if (!view3dShown()) showView3d();
+        player->aimMode = player->aimMode ? 0 : 1;
+        if (player->aimMode) player->speed = 0;
+        panelOpen = 0;
+        layoutHints();
+        cameraSync = true;
+        break;
+    default:
+        break;
+    }
+}
+
+void App::playMission() {
+    setupMission();
+    if (player->turret) player->turret->m_yaw = 0;
+    if (player->gun) player->gun->m_pitch = 0;
+    player->setPosition(view3d->m_x, 0, view3d->m_z);
+    player->m_yaw = view3d->m_yaw;
+    player->aimMode = 0;
+    player->settle();
+    world->addBody(player.get());
+    placeCamera();
+    insertByDepth(player.get());
+
+    for (int32_t i = 0; i <= difficulty; ++i) spawnEnemy();
+    if (getEntry(10) == 0) {
+        if (player->damage > 40) player->damage = 40;
+        if (player->rounds < 20) player->rounds = 20;
+        if (player->fuel < 0xA0000) player->fuel = 0xA0000;
+        if (lastEnemy) {
+            angle a = player->m_yaw - 2730 + ((rand15() * 5461) >> 15);
+            lastEnemy->setPosition(player->m_x + 60 * fsin(a), 0, player->m_z - 60 * fcos(a));
+        }
+    }
+    truck = createTruck(this);
+    if (truck) {
+        truck->target = player;
+        truck->damage = -1;
+        world->addBody(truck.get());
+    }
+
+    wipeColumns();
+    int32_t idle = 0;
+    bool missionOver = false;
+    bool cameraSync = true;
+    while (isRunning()) {
+        onResize();
+        int32_t key = nextKey();
+        Vmenu* bar = player->aimMode ? aimHints.get() : driveHints.get();
+        if (key != 0) {
+            idle = 0;
+        } else {
+            idle += m_frameTime;
+            if (idle > 500) {
+                bool tapped = tapX != 0 || tapY != 0;
+                bool backToDrive = idle > 1000 && player->aimMode && (isKeyDown(kUp) || isKeyDown(kDigit2));
+                if (panelOpen) {
+                    if (isKeyDown(kFire)) {
+                        Ref<Vsprite> leaf = bar->currentLeaf();
+                        int32_t tag = leaf ? leaf->m_tag : 0;
+                        if (tag == kDigit2 || tag == kDigit4 || tag == kDigit6 || tag == kDigit8) key = kFire;
+                    }
+                } else if (!tapped) {
+                    if (backToDrive) key = kDigit9;
+                } else if (isKeyDown(kFire)) {
+                    key = kFire;
+                } else if (backToDrive) {
+                    key = kDigit9;
+                }
+            }
+        }
+        player->panelOpen = panelOpen;
+        player->command = static_cast<uint8_t>(key);
+        while (key != 0) {
+            key = translateKey(key, bar);
+            actOnKey(key, cameraSync, missionOver);
+            player->command = static_cast<uint8_t>(key);
+            bar = player->aimMode ? aimHints.get() : driveHints.get();
+            key = nextKey();
+            if (key != 0) idle = 0;
+        }
+        if (missionOver) break;
+
+        world->step(m_frameTime);
+        updateHud();
+
+        if (mapShown()) {
+            const Vsprite* t = player->turret ? player->turret.get() : player.get();
+            if (t->m_left < 1 || t->m_right > m_width || t->m_top < 1 || t->m_bottom > m_height) scrollMap();
+            view3d->setHeading(player->m_yaw);
+            flushAndWait();
+        } else if (needsCameraSync() || cameraSync) {
+            placeCamera();
+            wipeColumns();
+            cameraSync = false;
+        } else {
+            flushAndWait();
+        }
+
+        int32_t result = outcome();
+        if (result != 0) {
+            driveHints->detach();
+            aimHints->detach();
+            int32_t played = 0;
+            while (isRunning() && played <= 1999) {
+                world->step(m_frameTime);
+                flushAndWait();
+                played += m_frameTime;
+            }
+            fadeOut(2000);
+            if (result > 0) playSound("music3");
+            endMission(result > 0);
+            missionOver = true;
+            break;
+        }
+    }
+
+    if (missionOver && isRunning()) {
+        player->aimMode = 0;
+        player->speed = 0;
+        player->m_x = 0;
+        setEntry(10, 0);
+        if (mapShown()) showView3d();
+        while (isRunning() && briefing(0)) {
+        }
+    }
+    truck = nullptr;
+}

@@ -1,0 +1,123 @@
+#include "shell/headless/HeadlessRun.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "game/App.h"
+#include "math/Random.h"
+#include "runtime/Clock.h"
+#include "runtime/Files.h"
+
+HeadlessGameDisplay::HeadlessGameDisplay(const std::string& audioOut, bool mute)
+    : m_mute(mute), m_output(new HeadlessWaveOutput(audioOut)), m_mixer(new SoundMixer(m_output.get())) {}
+
+HeadlessGameDisplay::~HeadlessGameDisplay() {
+    m_mixer.reset();
+    m_output.reset(); // writes the WAV file's sizes
+}
+
+void HeadlessGameDisplay::playWave(const char* name) {
+    HeadlessDisplay::playWave(name);
+    if (m_mute) return;
+    char path[kMaxPath];
+    std::string file = std::string(name) + ".wav";
+    if (resolvePath(file.c_str(), path)) m_mixer->play(path);
+}
+
+void HeadlessGameDisplay::stopSound() {
+    HeadlessDisplay::stopSound();
+    m_mixer->stopSound();
+}
+
+HeadlessRun::HeadlessRun(HeadlessOptions options) : m_options(std::move(options)) {}
+
+HeadlessRun::~HeadlessRun() {
+    setVirtualSleepHook(nullptr, nullptr);
+    if (theApp.get() == m_app) {
+        if (m_app) m_app->destroyTree();
+        theApp = nullptr;
+    }
+}
+
+int HeadlessRun::run() {
+    std::string error;
+    if (!m_options.scriptPath.empty() && !m_script.load(m_options.scriptPath.c_str(), error)) {
+        std::fprintf(stderr, "korvane: key script %s: %s\n", m_options.scriptPath.c_str(), error.c_str());
+        return 2;
+    }
+    if (!setProgramFolder(m_options.dataFolder.c_str())) {
+        std::fprintf(stderr, "korvane: data folder path too long: %s\n", m_options.dataFolder.c_str());
+        return 2;
+    }
+    if (!m_options.dumpFolder.empty()) std::filesystem::create_directories(m_options.dumpFolder);
+
+    useVirtualClock(m_options.seed);
+    resetRandom();
+    m_start = tickCount();
+    m_lastPaintTick = m_start;
+    m_display = new HeadlessGameDisplay(m_options.audioOut, m_options.mute);
+    m_display->setDeviceName(m_options.deviceName.c_str());
+    theApp = new App();
+    m_app = theApp.get();
+    m_app->setShell(m_display.get());
+    m_app->setSize(m_options.width, m_options.height);
+    setVirtualSleepHook(&HeadlessRun::onSleep, this);
+    m_app->run();
+    setVirtualSleepHook(nullptr, nullptr);
+    dumpFrame();
+    m_display->stopSound();
+    return 0;
+}
+
+void HeadlessRun::onSleep(void* self) {
+    auto* run = static_cast<HeadlessRun*>(self);
+    run->countFrame();
+    run->deliverDueEvents();
+}
+
+void HeadlessRun::deliverDueEvents() {
+    const uint32_t now = tickCount() - m_start;
+    const auto& events = m_script.events();
+    while (m_nextEvent < events.size() && events[m_nextEvent].time <= now) {
+        const KeyEvent& e = events[m_nextEvent++];
+        switch (e.kind) {
+        case KeyEvent::Kind::Down:
+            m_app->keyDown(e.code);
+            break;
+        case KeyEvent::Kind::Up:
+            m_app->keyUp(e.code);
+            break;
+        case KeyEvent::Kind::Tap:
+            m_app->tapX = e.x;
+            m_app->tapY = e.y;
+            m_app->keyDown(5);
+            break;
+        case KeyEvent::Kind::Release:
+            m_app->tapX = e.x;
+            m_app->tapY = e.y;
+            m_app->keyUp(5);
+            break;
+        case KeyEvent::Kind::Stop:
+            m_app->m_stopped = 1;
+            break;
+        }
+    }
+    if (!events.empty() && m_nextEvent >= events.size() && now >= m_script.endTime()) m_app->m_stopped = 1;
+}
+
+void HeadlessRun::countFrame() {
+    // A frame is what was presented since the last sleep that followed a paint.
+    int32_t paints = m_display->paintCount();
+    if (paints == m_paintsSeen) return;
+    m_paintsSeen = paints;
+    ++m_frames;
+    if (!m_options.dumpFolder.empty() && m_options.dumpEvery > 0 && m_frames % m_options.dumpEvery == 0) dumpFrame();
+    if (m_options.frames >= 0 && m_frames >= m_options.frames) m_app->m_stopped = 1;
+}
+
+void HeadlessRun::dumpFrame() {
+    if (m_options.dumpFolder.empty()) return;
+    char name[32];
+    std::snprintf(name, sizeof name, "frame%05d.png", m_frames);
+    m_display->writeScreenPng((std::filesystem::path(m_options.dumpFolder) / name).string().c_str());
+}

@@ -1,0 +1,78 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "shell/core/HeadlessDisplay.h"
+#include "shell/core/HeadlessWaveOutput.h"
+#include "shell/core/SoundMixer.h"
+#include "shell/headless/KeyScript.h"
+
+class App;
+
+// What a headless run is asked to do (the command line of `korvane --headless`).
+struct HeadlessOptions {
+    std::string dataFolder;
+    int32_t width = 240;
+    int32_t height = 320;
+    uint32_t seed = 1;        // the virtual clock's start tick: the same seed plays the same game
+    std::string scriptPath;   // the key script; empty for none
+    int32_t frames = -1;      // stop after this many frames (-1: no limit)
+    std::string dumpFolder;   // where frame PNGs go; empty for none
+    int32_t dumpEvery = 1;    // dump every Nth frame
+    std::string audioOut;     // WAV file of everything played; empty for none
+    std::string deviceName = "PocketPC";
+    bool mute = false;
+};
+
+// The display of a headless game: the recording headless display, with the
+// waves played through the mixer on a headless output (captured to a WAV file
+// when asked for).
+class HeadlessGameDisplay : public HeadlessDisplay {
+public:
+    HeadlessGameDisplay(const std::string& audioOut, bool mute);
+    ~HeadlessGameDisplay() override;
+    void playWave(const char* name) override;
+    void stopSound() override;
+
+private:
+    bool m_mute;
+    std::unique_ptr<HeadlessWaveOutput> m_output;
+    std::unique_ptr<SoundMixer> m_mixer;
+};
+
+// Runs the whole game with no window and no sound device, on the virtual clock,
+// on the calling thread: scripted input is delivered whenever the game sleeps,
+// frames are counted (a frame is a paint at a new virtual time) and dumped, and
+// the run stops after the frame limit, at a script's "stop" or at the time of
+// its last event.
+class HeadlessRun {
+public:
+    explicit HeadlessRun(HeadlessOptions options);
+    ~HeadlessRun();
+
+    // Plays the game; returns the exit status (0, or 2 for bad options such as an
+    // unreadable script, after one line on stderr).
+    int run();
+
+    // The application of the run (valid during and after run()).
+    App* app() const { return m_app; }
+    HeadlessGameDisplay* display() const { return m_display.get(); }
+    int32_t framesPlayed() const { return m_frames; }
+
+private:
+    static void onSleep(void* self);
+    void deliverDueEvents();
+    void countFrame();
+    void dumpFrame();
+
+    HeadlessOptions m_options;
+    KeyScript m_script;
+    size_t m_nextEvent = 0;
+    uint32_t m_start = 0;
+    uint32_t m_lastPaintTick = 0;
+    int32_t m_paintsSeen = 0;
+    int32_t m_frames = 0;
+    Ref<HeadlessGameDisplay> m_display;
+    App* m_app = nullptr;
+};
