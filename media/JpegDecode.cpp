@@ -93,7 +93,7 @@ bool decode(Decoding& job, const uint8_t* data, int32_t length, Vpicture* pictur
     if (mismatch) {
         // The image's rows do not fit the picture's memory: use a row of libjpeg's own.
         scanline = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                               static_cast<JDIMENSION>(imageWidth), 1)[0];
+                                              static_cast<JDIMENSION>(imageWidth), 1)[0];
         if (rows > height) rows = height;
         if (columns > imageWidth) columns = imageWidth;
     } else {

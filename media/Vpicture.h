@@ -43,6 +43,12 @@ public:
 };
 
 // Colour fractions formed from shifted-and-masked parts, as the pictures store them.
-inline uint32_t colourEighth(uint32_t c) { return (c >> 3) & 0x1F1F1F; }
-inline uint32_t colourQuarter(uint32_t c) { return (c >> 2) & 0x3F3F3F; }
-inline uint32_t colourHalf(uint32_t c) { return (c >> 1) & 0x7F7F7F; }
+inline uint32_t colourEighth(uint32_t c) {
+    return (c >> 3) & 0x1F1F1F;
+}
+inline uint32_t colourQuarter(uint32_t c) {
+    return (c >> 2) & 0x3F3F3F;
+}
+inline uint32_t colourHalf(uint32_t c) {
+    return (c >> 1) & 0x7F7F7F;
+}
