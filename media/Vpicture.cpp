@@ -11,20 +11,8 @@ int32_t firstPixel(fixed p) {
 
 // The background's share for blend mode m (1-6): its colour times (8 - m) / 8.
 uint32_t backgroundShare(uint32_t d, int32_t m) {
-    switch (m) {
-    case 1:
-        return (d & 0xFFFFFF) - colourEighth(d);
-    case 2:
-        return colourHalf(d) + colourQuarter(d);
-    case 3:
-        return colourHalf(d) + colourEighth(d);
-    case 4:
-        return colourHalf(d);
-    case 5:
-        return colourQuarter(d) + colourEighth(d);
-    default:
-        return colourQuarter(d);
-    }
+    // 7/8 is the one share with no two-part form: the colour less its eighth.
+    return m == 1 ? (d & 0xFFFFFF) - colourEighth(d) : colourEighths(d, 8 - m);
 }
 
 // The fade's own colour scale in eighths (colourEighths), by fade >> 12 (0-8); 0 keeps the colour.
