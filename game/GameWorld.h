@@ -28,7 +28,7 @@ public:
     // The node tanks, shells, tracers and flashes are inserted into (the 3D view).
     virtual Vsprite* scene() = 0;
     // The player's tank; null before it exists.
-    virtual Tank* player() = 0;
+    virtual Tank* playerTank() = 0;
     // Lays out and redraws the dirty parts of the view.
     virtual void flushView() = 0;
 };

@@ -54,7 +54,6 @@ int HeadlessRun::run() {
     useVirtualClock(m_options.seed);
     resetRandom();
     m_start = tickCount();
-    m_lastPaintTick = m_start;
     m_display = new HeadlessGameDisplay(m_options.audioOut, m_options.mute);
     m_display->setDeviceName(m_options.deviceName.c_str());
     theApp = new App();
@@ -106,10 +105,7 @@ void HeadlessRun::deliverDueEvents() {
 }
 
 void HeadlessRun::countFrame() {
-    // A frame is what was presented since the last sleep that followed a paint.
-    int32_t paints = m_display->paintCount();
-    if (paints == m_paintsSeen) return;
-    m_paintsSeen = paints;
+    // Every paced wait ends a frame, whether or not the picture changed.
     ++m_frames;
     if (!m_options.dumpFolder.empty() && m_options.dumpEvery > 0 && m_frames % m_options.dumpEvery == 0) dumpFrame();
     if (m_options.frames >= 0 && m_frames >= m_options.frames) m_app->m_stopped = 1;

@@ -43,7 +43,7 @@ private:
 
 // Runs the whole game with no window and no sound device, on the virtual clock,
 // on the calling thread: scripted input is delivered whenever the game sleeps,
-// frames are counted (a frame is a paint at a new virtual time) and dumped, and
+// frames are counted (every wait of the frame pacing ends one) and dumped, and
 // the run stops after the frame limit, at a script's "stop" or at the time of
 // its last event.
 class HeadlessRun {
@@ -70,8 +70,6 @@ private:
     KeyScript m_script;
     size_t m_nextEvent = 0;
     uint32_t m_start = 0;
-    uint32_t m_lastPaintTick = 0;
-    int32_t m_paintsSeen = 0;
     int32_t m_frames = 0;
     Ref<HeadlessGameDisplay> m_display;
     App* m_app = nullptr;
