@@ -18,5 +18,12 @@ const char* programFolder();
 // a too-long path is refused, never truncated.
 bool resolvePath(const char* name, char* out);
 
+// The folder of the saved state: the program folder unless set otherwise (an
+// installed game whose data folder cannot be written keeps it elsewhere). An
+// empty folder goes back to the program folder.
+bool setSaveFolder(const char* folder);
+// As resolvePath, against the saved state's folder.
+bool resolveSavePath(const char* name, char* out);
+
 // fopen of a resolved name; null when the path does not fit or the file cannot be opened.
 std::FILE* openDataFile(const char* name, const char* mode);

@@ -13,7 +13,7 @@ void SavedState::setEntry(int32_t i, int32_t v) {
 
 void SavedState::load(Vdisplay& display, CampaignState& campaign) {
     data = ByteArray::create(kSize);
-    if (display.readFile(kFileName, data)) {
+    if (display.readSaveFile(kFileName, data)) {
         campaign.side = getEntry(0);
         campaign.enemiesLeft = getEntry(3);
         campaign.front = getEntry(1);
@@ -42,5 +42,5 @@ bool SavedState::save(Vdisplay& display, const CampaignState& campaign, const Pl
     setEntry(9, player.rounds);
     setEntry(10, missionInProgress ? player.x >> 15 : 0);
     setEntry(11, player.z >> 15);
-    return display.writeFile(kFileName, data);
+    return display.writeSaveFile(kFileName, data);
 }

@@ -6,17 +6,35 @@
 #include "runtime/Files.h"
 
 bool Vdisplay::readFile(const char* name, ByteArray bytes) {
-    std::FILE* file = openDataFile(name, "rb");
+    char path[kMaxPath];
+    return resolvePath(name, path) && readPath(path, bytes);
+}
+
+bool Vdisplay::writeFile(const char* name, ByteArray bytes) {
+    char path[kMaxPath];
+    return resolvePath(name, path) && writePath(path, bytes);
+}
+
+bool Vdisplay::readSaveFile(const char* name, ByteArray bytes) {
+    char path[kMaxPath];
+    return resolveSavePath(name, path) && readPath(path, bytes);
+}
+
+bool Vdisplay::writeSaveFile(const char* name, ByteArray bytes) {
+    char path[kMaxPath];
+    return resolveSavePath(name, path) && writePath(path, bytes);
+}
+
+bool Vdisplay::readPath(const char* path, ByteArray bytes) {
+    std::FILE* file = std::fopen(path, "rb");
     if (!file) return false;
     size_t got = bytes.data ? std::fread(bytes.data, 1, static_cast<size_t>(bytes.length), file) : 0;
     std::fclose(file);
     return got == static_cast<size_t>(bytes.length);
 }
 
-bool Vdisplay::writeFile(const char* name, ByteArray bytes) {
-    char path[kMaxPath];
+bool Vdisplay::writePath(const char* path, ByteArray bytes) {
     char temporary[kMaxPath];
-    if (!resolvePath(name, path)) return false;
     size_t n = std::strlen(path);
     if (n + 5 > static_cast<size_t>(kMaxPath)) return false;
     std::memcpy(temporary, path, n);

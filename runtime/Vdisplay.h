@@ -29,4 +29,11 @@ public:
     // that is renamed over the old file, so a failed write never loses the old
     // contents; true only when every byte was written and the file replaced.
     bool writeFile(const char* name, ByteArray bytes);
+    // The same, for the saved state's folder (see setSaveFolder).
+    bool readSaveFile(const char* name, ByteArray bytes);
+    bool writeSaveFile(const char* name, ByteArray bytes);
+
+private:
+    static bool readPath(const char* path, ByteArray bytes);
+    static bool writePath(const char* path, ByteArray bytes);
 };

@@ -1,5 +1,5 @@
-// korvane: the game's executable. For now it runs headless only: the desktop
-// window and sound device join in a later step.
+// korvane: the game's executable: the desktop window (SDL), or with --headless
+// the same game on a virtual clock with scripted input.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,23 +8,32 @@
 #include <unistd.h>
 
 #include "shell/headless/HeadlessRun.h"
+#include "shell/sdl/DesktopShell.h"
 
 namespace {
 
 const char kUsage[] =
-    "usage: korvane --headless [options]\n"
-    "\n"
-    "Runs Korvane with no window and no sound device, on a virtual clock.\n"
+    "usage: korvane [options]            play in a window\n"
+    "       korvane --headless [options] play with no window and no sound device, on a virtual clock\n"
     "\n"
     "  --data DIR         the data folder (default: 'data' beside the executable)\n"
-    "  --size WxH         the game's resolution (default 240x320)\n"
+    "  --size WxH         the game's resolution (default 240x320); in a window also 'auto' (follow the "
+    "window)\n"
+    "  --scale N          window scale (default: the largest whole scale that fits the screen)\n"
+    "  --fullscreen       start full screen (F11 or Alt+Enter toggles)\n"
+    "  --config FILE      settings file (default $XDG_CONFIG_HOME/korvane/korvane.ini, written on first "
+    "start)\n"
+    "\n"
+    "Headless only:\n"
     "  --seed N           start tick of the virtual clock: the same seed plays the same game (default 1)\n"
     "  --script FILE      timed key presses, releases and taps; the run ends with the script\n"
     "  --frames N         stop after N frames\n"
     "  --dump DIR         write frames as PNG into DIR\n"
     "  --dump-every N     with --dump: every Nth frame only (default 1)\n"
     "  --audio-out FILE   write everything played to a WAV file (8000 Hz mono 16-bit)\n"
-    "  --device KIND      pocketpc (tap layout, default) or smartphone (keypad layout)\n"
+    "\n"
+    "  --device KIND      pocketpc (tap layout, default), smartphone (keypad layout) or qwerty\n"
+    "                     (keypad layout with letter keys for the digits)\n"
     "  --mute             no sound\n"
     "  --help             this text\n"
     "\n"
@@ -51,6 +60,7 @@ bool parseInt(const char* text, int64_t lo, int64_t hi, int64_t& out) {
 int main(int argc, char** argv) {
     HeadlessOptions options;
     options.dataFolder = executableFolder(argv[0]) + "/data";
+    DesktopOptions desktop;
     bool headless = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -73,15 +83,27 @@ int main(int argc, char** argv) {
             headless = true;
         } else if (arg == "--data") {
             options.dataFolder = value("a folder");
+        } else if (arg == "--size" && i + 1 < argc && std::string(argv[i + 1]) == "auto") {
+            ++i;
+            desktop.autoSize = 1;
+        } else if (arg == "--scale") {
+            const char* v = value("a number");
+            if (!parseInt(v, 1, 16, n)) bad(v);
+            desktop.scale = static_cast<int32_t>(n);
+        } else if (arg == "--fullscreen") {
+            desktop.fullscreen = 1;
+        } else if (arg == "--config") {
+            desktop.configPath = value("a file");
         } else if (arg == "--size") {
             const char* v = value("WxH");
             int w = 0, h = 0;
             char x = 0, extra = 0;
-            if (std::sscanf(v, "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w < 64 || h < 64 ||
-                w > 4096 || h > 4096)
+            if (std::sscanf(v, "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w < 64 ||
+                h < 64 || w > 4096 || h > 4096)
                 bad(v);
-            options.width = w;
-            options.height = h;
+            options.width = desktop.width = w;
+            options.height = desktop.height = h;
+            desktop.autoSize = 0;
         } else if (arg == "--seed") {
             const char* v = value("a number");
             if (!parseInt(v, 0, 0xFFFFFFFFLL, n)) bad(v);
@@ -106,7 +128,10 @@ int main(int argc, char** argv) {
                 options.deviceName = "PocketPC";
             else if (v == "smartphone")
                 options.deviceName = "Smartphone";
-            else
+            else if (v == "qwerty") {
+                options.deviceName = "Smartphone";
+                desktop.qwerty = true;
+            } else
                 bad(v.c_str());
         } else if (arg == "--mute") {
             options.mute = true;
@@ -115,14 +140,16 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (!headless) {
-        std::fputs("korvane: this build plays headless only; run it with --headless (see --help).\n", stderr);
-        return 2;
-    }
     if (!std::filesystem::exists(std::filesystem::path(options.dataFolder) / "app0.bin")) {
         std::fprintf(stderr, "korvane: no game data in %s (build it, or point --data at it)\n",
                      options.dataFolder.c_str());
         return 2;
+    }
+    if (!headless) {
+        desktop.dataFolder = options.dataFolder;
+        desktop.deviceName = options.deviceName;
+        desktop.mute = options.mute;
+        return DesktopShell(desktop).run();
     }
     if (options.scriptPath.empty() && options.frames < 0) options.frames = 600;
     HeadlessRun run(options);

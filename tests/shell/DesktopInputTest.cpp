@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include "shell/sdl/DesktopConfig.h"
+#include "shell/sdl/KeyMap.h"
+#include "shell/sdl/Presentation.h"
+
+namespace {
+
+TEST(KeyMap, TheHandheldKeyTableOnAPcKeyboard) {
+    KeyMap keys;
+    struct Row {
+        SDL_Keycode key;
+        int32_t code;
+    };
+    for (Row r : {Row{SDLK_BACKSPACE, 7}, Row{SDLK_ESCAPE, 7}, Row{SDLK_RETURN, 5}, Row{SDLK_F1, 5},
+                  Row{SDLK_F2, 6}, Row{SDLK_SPACE, 32}, Row{SDLK_0, 48}, Row{SDLK_5, 53}, Row{SDLK_8, 56},
+                  Row{SDLK_LEFT, 1}, Row{SDLK_UP, 3}, Row{SDLK_RIGHT, 2}, Row{SDLK_DOWN, 4}, Row{SDLK_F8, 42},
+                  Row{SDLK_F9, 35}, Row{SDLK_KP_2, 50}, Row{SDLK_KP_9, 57}, Row{SDLK_KP_ENTER, 5},
+                  // "9" reaches the game through the text it types; letters are no keys.
+                  Row{SDLK_9, 0}, Row{SDLK_c, 0}, Row{SDLK_a, 0}, Row{SDLK_SLASH, 0}})
+        EXPECT_EQ(keys.codeForKey(r.key), r.code) << SDL_GetKeyName(r.key);
+}
+
+TEST(KeyMap, QwertyLettersStandForTheDigitKeys) {
+    KeyMap keys(true);
+    struct Row {
+        SDL_Keycode key;
+        int32_t code;
+    };
+    for (Row r : {Row{SDLK_a, 42}, Row{SDLK_g, 35}, Row{SDLK_w, 49}, Row{SDLK_e, 50}, Row{SDLK_r, 51},
+                  Row{SDLK_s, 52}, Row{SDLK_d, 53}, Row{SDLK_f, 54}, Row{SDLK_z, 55}, Row{SDLK_x, 56},
+                  Row{SDLK_c, 57}, Row{SDLK_SLASH, 48}, Row{SDLK_q, 0}})
+        EXPECT_EQ(keys.codeForKey(r.key), r.code) << SDL_GetKeyName(r.key);
+}
+
+TEST(KeyMap, ControllerButtons) {
+    KeyMap keys;
+    EXPECT_EQ(keys.codeForButton(SDL_CONTROLLER_BUTTON_DPAD_LEFT), 1);
+    EXPECT_EQ(keys.codeForButton(SDL_CONTROLLER_BUTTON_DPAD_RIGHT), 2);
+    EXPECT_EQ(keys.codeForButton(SDL_CONTROLLER_BUTTON_DPAD_UP), 3);
+    EXPECT_EQ(keys.codeForButton(SDL_CONTROLLER_BUTTON_DPAD_DOWN), 4);
+    EXPECT_EQ(keys.codeForButton(SDL_CONTROLLER_BUTTON_A), 5);
+    EXPECT_EQ(keys.codeForButton(SDL_CONTROLLER_BUTTON_B), 7);
+    EXPECT_EQ(keys.codeForButton(SDL_CONTROLLER_BUTTON_X), 51);
+    EXPECT_EQ(keys.codeForButton(SDL_CONTROLLER_BUTTON_Y), 57);
+    EXPECT_EQ(keys.codeForButton(SDL_CONTROLLER_BUTTON_START), 6);
+    EXPECT_EQ(keys.codeForButton(SDL_CONTROLLER_BUTTON_LEFTSHOULDER), 0);
+}
+
+TEST(DesktopConfig, BindingsReplaceDefaultsButReturnAndEscapeStay) {
+    KeyMap keys;
+    DesktopConfig config;
+    std::vector<std::string> problems;
+    config.parse("[window]\nscale = 3\nfullscreen = yes\nsize = 480x640\n"
+                 "[keys]\nfire = Left Ctrl, Keypad 5\nback = Q\n"
+                 "[controller]\naim = rightshoulder\n",
+                 "k.ini", keys, problems);
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    EXPECT_EQ(config.scale, 3);
+    EXPECT_TRUE(config.fullscreen);
+    EXPECT_EQ(config.width, 480);
+    EXPECT_EQ(config.height, 640);
+    EXPECT_EQ(keys.codeForKey(SDLK_LCTRL), 5);
+    EXPECT_EQ(keys.codeForKey(SDLK_KP_5), 5);
+    EXPECT_EQ(keys.codeForKey(SDLK_F1), 0);     // replaced
+    EXPECT_EQ(keys.codeForKey(SDLK_RETURN), 5); // always select
+    EXPECT_EQ(keys.codeForKey(SDLK_q), 7);
+    EXPECT_EQ(keys.codeForKey(SDLK_ESCAPE), 7); // always back
+    EXPECT_EQ(keys.codeForKey(SDLK_BACKSPACE), 0);
+    EXPECT_EQ(keys.codeForButton(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER), 57);
+    EXPECT_EQ(keys.codeForButton(SDL_CONTROLLER_BUTTON_Y), 0);
+}
+
+TEST(DesktopConfig, BadLinesAreReportedWithTheirNumberAndIgnored) {
+    KeyMap keys;
+    DesktopConfig config;
+    std::vector<std::string> problems;
+    config.parse("scale = 2\n[window]\nscale = many\nsize = 10x10\nsize = auto\nwobble = 1\n[keys]\n"
+                 "jump = Space\nfire = Nonsense Key\nno equals sign\n[sound]\n",
+                 "k.ini", keys, problems);
+    ASSERT_EQ(problems.size(), 7u);
+    EXPECT_EQ(problems[0].rfind("k.ini:1:", 0), 0u);
+    EXPECT_EQ(problems[1].rfind("k.ini:3:", 0), 0u);
+    EXPECT_EQ(problems[2].rfind("k.ini:4:", 0), 0u);
+    EXPECT_EQ(problems[3].rfind("k.ini:6:", 0), 0u);
+    EXPECT_EQ(problems[4].rfind("k.ini:8:", 0), 0u);
+    EXPECT_EQ(problems[5].rfind("k.ini:9:", 0), 0u);
+    EXPECT_EQ(problems[6].rfind("k.ini:10:", 0), 0u);
+    EXPECT_EQ(config.scale, 0);
+    EXPECT_TRUE(config.autoSize);
+    EXPECT_EQ(keys.codeForKey(SDLK_RETURN), 5);
+    EXPECT_EQ(keys.codeForKey(SDLK_F1), 5); // the bad fire line changed nothing
+    // The defaults written on first start read back without a problem.
+    problems.clear();
+    DesktopConfig fresh;
+    fresh.parse(DesktopConfig::defaultText(), "default", keys, problems);
+    EXPECT_TRUE(problems.empty());
+}
+
+TEST(Presentation, WholeScaleLetterboxAndTheMouse) {
+    struct Case {
+        int32_t winW, winH, gameW, gameH;
+        PresentRect expected;
+    };
+    for (Case c :
+         {Case{720, 960, 240, 320, {0, 0, 720, 960, 3}}, Case{1920, 1080, 240, 320, {720, 60, 480, 640, 2}},
+          Case{200, 200, 240, 320, {-20, -60, 240, 320, 1}}}) {
+        PresentRect r = presentRect(c.winW, c.winH, c.gameW, c.gameH);
+        EXPECT_EQ(r.x, c.expected.x);
+        EXPECT_EQ(r.y, c.expected.y);
+        EXPECT_EQ(r.w, c.expected.w);
+        EXPECT_EQ(r.h, c.expected.h);
+        EXPECT_EQ(r.scale, c.expected.scale);
+    }
+    PresentRect r = presentRect(1920, 1080, 240, 320); // scale 2 at (720, 60)
+    int32_t gx = 0, gy = 0;
+    windowToGame(r, 240, 320, 720 + 200, 60 + 120, gx, gy);
+    EXPECT_EQ(gx, 100);
+    EXPECT_EQ(gy, 60);
+    windowToGame(r, 240, 320, 10, 10, gx, gy); // in the bars: clamped to the frame
+    EXPECT_EQ(gx, 0);
+    EXPECT_EQ(gy, 0);
+    windowToGame(r, 240, 320, 1900, 1070, gx, gy);
+    EXPECT_EQ(gx, 239);
+    EXPECT_EQ(gy, 319);
+}
+
+} // namespace

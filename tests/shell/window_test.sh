@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The game in a real window: Korvane under Xvfb with SDL's X11 driver, keys sent
+# with xdotool, the window dumped with xwd and checked to show the game's frame
+# (the main menu), then Exit chosen from the menu: the game ends with status 0
+# and its saved state written. Exit status 77 (skipped) when a tool is missing.
+set -u
+game=$1
+data=$2
+here=$(cd "$(dirname "$0")" && pwd)
+for tool in Xvfb xdotool xwd python3; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+work=$(mktemp -d)
+xpid=
+gpid=
+cleanup() {
+  [ -n "$gpid" ] && kill "$gpid" 2>/dev/null
+  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cp -r "$data" "$work/data"
+rm -f "$work/data/korvane"
+
+n=90
+while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xpid=$!
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+export DISPLAY=":$n" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/share"
+# Leaks inside the system libraries (X11, SDL) are not ours to report.
+ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$game" --data "$work/data" --scale 2 >"$work/game.log" 2>&1 &
+gpid=$!
+
+window=
+for _ in $(seq 100); do
+  window=$(xdotool search --name '^Korvane$' 2>/dev/null | head -n 1)
+  [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] || { echo "FAIL: no window"; cat "$work/game.log"; exit 1; }
+
+# The splash holds three seconds (keys sent earlier would be taken by the
+# briefing's key delay); then the main menu must show.
+sleep 4.5
+shown=
+for _ in $(seq 20); do
+  if xwd -id "$window" -silent >"$work/shot.xwd" 2>/dev/null &&
+    python3 "$here/xwd_check.py" "$work/shot.xwd" "$work/shot.png" >"$work/check.log"; then
+    shown=1
+    break
+  fi
+  sleep 0.5
+done
+cat "$work/check.log"
+[ -n "$shown" ] || { echo "FAIL: the window does not show the game"; exit 1; }
+grep -q '^480x640,' "$work/check.log" || { echo "FAIL: the window is not the game's 240x320 at scale 2"; exit 1; }
+
+# Up wraps to Exit; Return chooses it.
+xdotool key --window "$window" Up
+sleep 0.3
+xdotool key --window "$window" Return
+status=
+for _ in $(seq 100); do
+  if ! kill -0 "$gpid" 2>/dev/null; then
+    wait "$gpid"
+    status=$?
+    gpid=
+    break
+  fi
+  sleep 0.1
+done
+[ "$status" = 0 ] || { echo "FAIL: the game did not end with status 0 (${status:-still running})"; cat "$work/game.log"; exit 1; }
+[ "$(stat -c %s "$work/data/korvane" 2>/dev/null)" = 24 ] || { echo "FAIL: no saved state"; exit 1; }
+echo "1 passed, 0 failed"
