@@ -30,7 +30,8 @@ public:
     void clearCode(int32_t code);
 
     // The game code of a name used in the settings file: left, right, up, down,
-    // fire, soft, back, space, hash, star, or a digit "0".."9"; -1 otherwise.
+    // fire, soft, back, space, hash, star, menu ("0"), view ("3"), aim ("9"), or a
+    // digit "0".."9"; -1 otherwise.
     static int32_t codeForName(const std::string& name);
 
 private:

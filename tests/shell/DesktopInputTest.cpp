@@ -78,7 +78,7 @@ TEST(DesktopConfig, BadLinesAreReportedWithTheirNumberAndIgnored) {
     config.parse("scale = 2\n[window]\nscale = many\nsize = 10x10\nsize = auto\nwobble = 1\n[keys]\n"
                  "jump = Space\nfire = Nonsense Key\nno equals sign\n[sound]\n",
                  "k.ini", keys, problems);
-    ASSERT_EQ(problems.size(), 7u);
+    ASSERT_EQ(problems.size(), 8u);
     EXPECT_EQ(problems[0].rfind("k.ini:1:", 0), 0u);
     EXPECT_EQ(problems[1].rfind("k.ini:3:", 0), 0u);
     EXPECT_EQ(problems[2].rfind("k.ini:4:", 0), 0u);
@@ -86,6 +86,7 @@ TEST(DesktopConfig, BadLinesAreReportedWithTheirNumberAndIgnored) {
     EXPECT_EQ(problems[4].rfind("k.ini:8:", 0), 0u);
     EXPECT_EQ(problems[5].rfind("k.ini:9:", 0), 0u);
     EXPECT_EQ(problems[6].rfind("k.ini:10:", 0), 0u);
+    EXPECT_EQ(problems[7].rfind("k.ini:11:", 0), 0u);
     EXPECT_EQ(config.scale, 0);
     EXPECT_TRUE(config.autoSize);
     EXPECT_EQ(keys.codeForKey(SDLK_RETURN), 5);
@@ -103,7 +104,7 @@ TEST(Presentation, WholeScaleLetterboxAndTheMouse) {
         PresentRect expected;
     };
     for (Case c :
-         {Case{720, 960, 240, 320, {0, 0, 720, 960, 3}}, Case{1920, 1080, 240, 320, {720, 60, 480, 640, 2}},
+         {Case{720, 960, 240, 320, {0, 0, 720, 960, 3}}, Case{1920, 1080, 240, 320, {600, 60, 720, 960, 3}},
           Case{200, 200, 240, 320, {-20, -60, 240, 320, 1}}}) {
         PresentRect r = presentRect(c.winW, c.winH, c.gameW, c.gameH);
         EXPECT_EQ(r.x, c.expected.x);
@@ -112,9 +113,9 @@ TEST(Presentation, WholeScaleLetterboxAndTheMouse) {
         EXPECT_EQ(r.h, c.expected.h);
         EXPECT_EQ(r.scale, c.expected.scale);
     }
-    PresentRect r = presentRect(1920, 1080, 240, 320); // scale 2 at (720, 60)
+    PresentRect r = presentRect(1920, 1080, 240, 320); // scale 3 at (600, 60)
     int32_t gx = 0, gy = 0;
-    windowToGame(r, 240, 320, 720 + 200, 60 + 120, gx, gy);
+    windowToGame(r, 240, 320, 600 + 300, 60 + 180, gx, gy);
     EXPECT_EQ(gx, 100);
     EXPECT_EQ(gy, 60);
     windowToGame(r, 240, 320, 10, 10, gx, gy); // in the bars: clamped to the frame
