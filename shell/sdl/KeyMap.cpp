@@ -5,8 +5,9 @@ struct Name {
     const char* name;
     int32_t code;
 };
-constexpr Name kNames[] = {{"left", 1}, {"right", 2}, {"up", 3},     {"down", 4},  {"fire", 5}, {"select", 5},
-                           {"soft", 6}, {"back", 7},  {"space", 32}, {"hash", 35}, {"star", 42}};
+constexpr Name kNames[] = {{"left", 1},   {"right", 2}, {"up", 3},    {"down", 4},   {"fire", 5},
+                           {"select", 5}, {"soft", 6},  {"back", 7},  {"space", 32}, {"hash", 35},
+                           {"star", 42},  {"menu", 48}, {"view", 51}, {"aim", 57}};
 } // namespace
 
 KeyMap::KeyMap(bool qwerty) {
