@@ -530,7 +530,7 @@ bool Tank::isVisible() {
     int32_t cx = (node->m_left + node->m_right) >> 1;
     int32_t cy = (node->m_top + node->m_bottom) >> 1;
     int64_t index = static_cast<int64_t>(cx) + static_cast<int64_t>(frame->m_width) * cy;
-    if (cx < 0 || cy < 0 || index < 0 || index >= frame->m_store.length) return false;
+    if (index < 0 || index >= frame->m_store.length) return false;
     fixed covering = (frame->m_store[static_cast<int32_t>(index)] >> 9) & 0x7F8000;
     return node->m_depth - covering < 0xFFFC;
 }

@@ -110,9 +110,17 @@ TEST(EnemyTank, WaypointsAvoidWaterAndStayOnTheBattlefield) {
 TEST(EnemyTank, WaterAndBanksAheadBlock) {
     GameWorldFixture w(300, 340);
     w.addPlayer(200, 256, kEast);
-    Ref<Tank> enemy = w.addEnemy(295, 256, kWest);
+    Ref<Tank> enemy = w.addEnemy(295, 256, kEast);
     EXPECT_TRUE(enemy->isBlocked(kEast));
     EXPECT_FALSE(enemy->isBlocked(kWest));
+    // Roaming toward a waypoint across the water, it stops instead of driving in.
+    enemy->timer = 1000;
+    enemy->speed = 100000;
+    enemy->waypointX = 380 * kUnit;
+    enemy->waypointZ = 256 * kUnit;
+    w.frameStep(64, 0, false);
+    EXPECT_EQ(enemy->speed, 0);
+    EXPECT_LT(enemy->m_x, 296 * kUnit);
 }
 
 TEST(EnemyTank, DrivesUpStopsAimsAndHitsAStandingTarget) {

@@ -98,6 +98,27 @@ TEST(Shells, NeverHitTheShooterAndStayPutWhenBursting) {
     }
 }
 
+TEST(Shells, AHitIsTheShellsDecisionWhicheverBodyIsAskedFirst) {
+    GameWorldFixture w;
+    w.addPlayer(60, 140, kEast);
+    Ref<Tank> shooter = w.addEnemy(100, 100, kEast);
+    Ref<Tank> other = w.addEnemy(140, 100, kEast);
+    shooter->fire();
+    Ref<Shell> shell = static_cast<Shell*>(w.world->m_firstBody->m_nextBody.get());
+    // The tank's own response hands a shell in flight to the shell: its shooter is spared...
+    EXPECT_EQ(shooter->onCollide(shell.get(), 512), 512);
+    EXPECT_NE(shell->m_gravity, 0);
+    EXPECT_EQ(w.waveCount("hit"), 0);
+    // ...and a player's shell below the top of another tank bursts and counts.
+    shell->setTag(1);
+    shell->setPosition(other->m_x, other->m_y + kUnit, other->m_z);
+    shell->saveState();
+    EXPECT_EQ(other->onCollide(shell.get(), 512), 512);
+    EXPECT_EQ(shell->m_gravity, 0);
+    EXPECT_EQ(other->damage, 1);
+    EXPECT_EQ(w.waveCount("hit"), 1);
+}
+
 TEST(Shells, TwoShellsPassEachOther) {
     GameWorldFixture w;
     Ref<Shell> a = dropShell(w, 100 * kUnit, 100 * kUnit, 20 * kUnit);
