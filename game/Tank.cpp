@@ -26,7 +26,8 @@ constexpr fixed kLineOfSightMargin = 21844;
 
 // Held-key and command codes.
 constexpr int32_t kLeft = 1, kRight = 2, kUp = 3, kDown = 4, kFire = 5;
-constexpr int32_t kDigit1 = 49, kDigit2 = 50, kDigit4 = 52, kDigit5 = 53, kDigit6 = 54, kDigit7 = 55, kDigit8 = 56;
+constexpr int32_t kDigit1 = 49, kDigit2 = 50, kDigit4 = 52, kDigit5 = 53, kDigit6 = 54, kDigit7 = 55,
+                  kDigit8 = 56;
 
 fixed wrapSum(fixed a, fixed b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));

@@ -95,17 +95,17 @@ protected:
 };
 
 // Tank constants shared with the truck and the tests.
-inline constexpr fixed kTankRadius = 109220;     // swept-box margin and vertical reach, about 3.33
-inline constexpr fixed kOutsideRadius = 136525;  // the margin of an enemy come back outside, about 4.17
-inline constexpr fixed kShellRadius = 2730;      // the margin that marks a shell
-inline constexpr fixed kGravity = -359834;       // about -10.98
-inline constexpr fixed kWaterGravity = -89958;   // about -2.75
-inline constexpr fixed kFallLimit = -109220;     // below this height a vehicle is lost
-inline constexpr fixed kMaxSpeed = 327660;       // just under 10.0
-inline constexpr int32_t kFireInterval = 800;    // milliseconds between the player's shots
+inline constexpr fixed kTankRadius = 109220;    // swept-box margin and vertical reach, about 3.33
+inline constexpr fixed kOutsideRadius = 136525; // the margin of an enemy come back outside, about 4.17
+inline constexpr fixed kShellRadius = 2730;     // the margin that marks a shell
+inline constexpr fixed kGravity = -359834;      // about -10.98
+inline constexpr fixed kWaterGravity = -89958;  // about -2.75
+inline constexpr fixed kFallLimit = -109220;    // below this height a vehicle is lost
+inline constexpr fixed kMaxSpeed = 327660;      // just under 10.0
+inline constexpr int32_t kFireInterval = 800;   // milliseconds between the player's shots
 inline constexpr int32_t kPlayerMaxDamage = 50;
-inline constexpr int32_t kGunLowest = 910;       // gun pitch limits: lowered about 10 degrees
-inline constexpr int32_t kGunHighest = -1456;    // raised about 16 degrees
+inline constexpr int32_t kGunLowest = 910;    // gun pitch limits: lowered about 10 degrees
+inline constexpr int32_t kGunHighest = -1456; // raised about 16 degrees
 
 // The angle a brought into -0x4000 .. 0x4000 by whole turns (the ends stay as they are).
 inline angle wrapAngle(angle a) {

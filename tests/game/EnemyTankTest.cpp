@@ -15,10 +15,10 @@ fixed distance(const Tank* a, const Tank* b) {
 
 TEST(EnemyTank, DestroyedEnemiesWaitAndComeBack) {
     struct Case {
-        int32_t playerX;  // the camera looks east from here
-        int32_t left;     // enemiesLeft before the kill
-        bool back;        // whether it comes back within 10 s
-        bool outside;     // where it comes back
+        int32_t playerX; // the camera looks east from here
+        int32_t left;    // enemiesLeft before the kill
+        bool back;       // whether it comes back within 10 s
+        bool outside;    // where it comes back
     } cases[] = {
         {100, 5, true, false},  // plenty left: back on the battlefield, whole
         {400, 2, true, true},   // few left: only beyond the advance edge, one hit from destruction

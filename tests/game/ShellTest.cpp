@@ -229,7 +229,8 @@ TEST(Shells, CratersOnDryGroundOnly) {
         Ref<Shell> s = dropShell(w, x, z, 3 * kUnit);
         ByteArray before = ByteArray::create(w.map->heights.length);
         std::copy(w.map->heights.data, w.map->heights.data + before.length, before.data);
-        ASSERT_TRUE(runUntil(w, 100, [&] { return !w.inWorld(s.get()); }, true));
+        ASSERT_TRUE(runUntil(
+            w, 100, [&] { return !w.inWorld(s.get()); }, true));
         bool changed = !std::equal(before.data, before.data + before.length, w.map->heights.data);
         EXPECT_EQ(changed, !water);
         EXPECT_EQ(w.viewFlushes, water ? 0 : 2);
