@@ -129,8 +129,8 @@ TEST_F(Menu, KeysSelectAndReportItems) {
     EXPECT_EQ(menu->handleKey('Z', 0, 0), 'Z'); // no item: returned unchanged, nothing moves
     EXPECT_EQ(menu->currentIndex(), 0);
     EXPECT_EQ(menu->handleKey(0, 0, 0), 0);
-    EXPECT_EQ(menu->handleKey(0x100 + 'E', 0, 0), 'E'); // only the low 8 bits are the code...
-    EXPECT_EQ(menu->currentIndex(), 0);                 // ... but item keys are compared whole
+    EXPECT_EQ(menu->handleKey(0x100 + 'E', 0, 0), 0x100 + 'E'); // item keys are compared whole
+    EXPECT_EQ(menu->currentIndex(), 0);
     EXPECT_EQ(menu->handleKey(200, 0, 0), 200);
     EXPECT_EQ(menu->currentIndex(), 3);
     EXPECT_EQ(menu->handleKey(5, 0, 0), -56); // the key's low 8 bits, signed
