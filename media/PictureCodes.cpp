@@ -4,24 +4,6 @@
 
 namespace {
 
-// Colour c times m/8 (m = 1-6), formed from shifted-and-masked parts.
-uint32_t eighths(uint32_t c, uint32_t m) {
-    switch (m) {
-    case 1:
-        return colourEighth(c);
-    case 2:
-        return colourQuarter(c);
-    case 3:
-        return colourQuarter(c) + colourEighth(c);
-    case 4:
-        return colourHalf(c);
-    case 5:
-        return colourHalf(c) + colourEighth(c);
-    default:
-        return colourHalf(c) + colourQuarter(c);
-    }
-}
-
 // The explicit pixel's colour fraction for blend level b.
 uint32_t explicitFraction(uint32_t c, int32_t b) {
     switch (b) {
@@ -152,7 +134,7 @@ void applyAlphaCodes(uint32_t* pixels, int32_t count, const uint8_t* codes, int3
             } else if (m == 7) {
                 pixels[p] = colour | left | 7u << 29;
             } else {
-                pixels[p] = eighths(colour, m) | left | m << 29;
+                pixels[p] = colourEighths(colour, static_cast<int32_t>(m)) | left | m << 29;
             }
         }
     }

@@ -11,46 +11,14 @@ int32_t firstPixel(fixed p) {
 
 // The background's share for blend mode m (1-6): its colour times (8 - m) / 8.
 uint32_t backgroundShare(uint32_t d, int32_t m) {
-    switch (m) {
-    case 1:
-        return (d & 0xFFFFFF) - colourEighth(d);
-    case 2:
-        return colourHalf(d) + colourQuarter(d);
-    case 3:
-        return colourHalf(d) + colourEighth(d);
-    case 4:
-        return colourHalf(d);
-    case 5:
-        return colourQuarter(d) + colourEighth(d);
-    default:
-        return colourQuarter(d);
-    }
+    // 7/8 is the one share with no two-part form: the colour less its eighth.
+    return m == 1 ? (d & 0xFFFFFF) - colourEighth(d) : colourEighths(d, 8 - m);
 }
 
-// The fade's own colour scale, by fade >> 12 (0-8); kinds as in scaleColour.
+// The fade's own colour scale in eighths (colourEighths), by fade >> 12 (0-8); 0 keeps the colour.
 int32_t fadeScaleKind(int32_t f) {
     static const int32_t kinds[9] = {1, 1, 1, 2, 3, 4, 5, 6, 6};
     return f >= 0 && f <= 8 ? kinds[f] : 0;
-}
-
-// Colour times 0 (unchanged), 1/8, 1/4, 3/8, 1/2, 5/8 or 3/4 for kinds 0-6.
-uint32_t scaleColour(uint32_t c, int32_t kind) {
-    switch (kind) {
-    case 1:
-        return colourEighth(c);
-    case 2:
-        return colourQuarter(c);
-    case 3:
-        return colourQuarter(c) + colourEighth(c);
-    case 4:
-        return colourHalf(c);
-    case 5:
-        return colourHalf(c) + colourEighth(c);
-    case 6:
-        return colourHalf(c) + colourQuarter(c);
-    default:
-        return c & 0xFFFFFF;
-    }
 }
 
 // The destination rectangle cut to the frame, so no write can leave it.
@@ -122,7 +90,7 @@ void drawBlended(const Vpicture& picture, const IntArray& frame, int32_t stride,
             uint32_t d = target[x];
             if (depth > static_cast<int32_t>(d >> 24)) continue;
             int32_t m = kFaded ? drawnMode[mode] : static_cast<int32_t>(mode);
-            uint32_t colour = kFaded ? scaleColour(s, colourKind[mode]) : s & 0xFFFFFF;
+            uint32_t colour = kFaded ? colourEighths(s, colourKind[mode]) : s & 0xFFFFFF;
             if (m == 7) {
                 target[x] = colour | depthBits;
             } else if (m >= 1 && m <= 6) {
@@ -181,7 +149,7 @@ int32_t Vpicture::drawReference(const IntArray& frame, int32_t stride, int32_t, 
                 if (m == 0) continue;
                 int32_t f = fade >> 12;
                 if (f >= 0 && f <= 8) {
-                    colour = scaleColour(colour, fadeScaleKind(f));
+                    colour = colourEighths(colour, fadeScaleKind(f));
                     if (f >= 7) m = 6;
                 }
             }

@@ -314,35 +314,12 @@ int32_t VpolyTerrain::crater(fixed x, fixed level, fixed z, fixed radius) {
     return changed ? 1 : 0;
 }
 
-uint32_t VpolyTerrain::shadeColour(uint32_t colour, fixed k) {
-    if (k < -0x4000) return static_cast<uint32_t>(static_cast<int32_t>(colour) >> 1) & 0xFF7F7F7Fu;
-    if (k > 8192) k = 8192;
-    uint32_t result = 0xFF000000u;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        int32_t c = static_cast<int32_t>((colour >> shift) & 0xFF);
-        int32_t v = c + ((k * c) >> 15);
-        if (v > 255) v = 255;
-        result |= static_cast<uint32_t>(v) << shift;
-    }
-    return result;
-}
+uint32_t VpolyTerrain::shadeColour(uint32_t colour, fixed k) { return shadeColourValue(colour, k); }
 
 fixed heightAt(const VpolyTerrain* map, fixed x, fixed z) {
     const ByteArray& h = map->heights;
     if (!h.data || h.length < kGridCells) return 0;
-    int32_t cx = (x >> 16) & 0xFF;
-    int32_t cz = z >> 16;
-    int32_t k = ((cz << 8) | cx) & 0xFFFF;
-    int32_t e = h[k];
-    int32_t d = h[(k + 1) & 0xFFFF];
-    int32_t g = h[(k + 256) & 0xFFFF];
-    int32_t f = h[(k + 257) & 0xFFFF];
-    int32_t fx = (x >> 4) & 4095;
-    int32_t fz = (z >> 4) & 4095;
-    if (e == d && e == g && e == f) return e << 12;
-    int32_t top = (e << 12) + (d - e) * fx;
-    int32_t bottom = (g << 12) + (f - g) * fx;
-    return top + ((fz * (bottom - top)) >> 12);
+    return gridHeightAt(h.data, x, z);
 }
 
 fixed cellHeightAt(const VpolyTerrain* map, fixed x, fixed z) {

@@ -98,7 +98,42 @@ private:
     bool m_valueTableFull = false;
 };
 
-// Ground height at world (x, z), bilinear over the grid cell (flat cells exact).
+// Ground height at world (x, z) from a 256 x 256 grid, bilinear over the cell
+// (flat cells exact); every index wraps. Inline: the terrain march calls it per step.
+inline fixed gridHeightAt(const uint8_t* h, fixed x, fixed z) {
+    int32_t cx = (x >> 16) & 0xFF;
+    int32_t cz = z >> 16;
+    int32_t k = ((cz << 8) | cx) & 0xFFFF;
+    int32_t e = h[k];
+    int32_t d = h[(k + 1) & 0xFFFF];
+    int32_t g = h[(k + 256) & 0xFFFF];
+    int32_t f = h[(k + 257) & 0xFFFF];
+    if (e == d && e == g && e == f) return e << 12;
+    int32_t fx = (x >> 4) & 4095;
+    int32_t fz = (z >> 4) & 4095;
+    int32_t top = (e << 12) + (d - e) * fx;
+    int32_t bottom = (g << 12) + (f - g) * fx;
+    return top + ((fz * (bottom - top)) >> 12);
+}
+
+// Slope shading of a colour (see VpolyTerrain::shadeColour).
+inline uint32_t shadeColourValue(uint32_t colour, fixed k) {
+    if (k < -0x4000) return static_cast<uint32_t>(static_cast<int32_t>(colour) >> 1) & 0xFF7F7F7Fu;
+    if (k > 8192) k = 8192;
+    int32_t r = static_cast<int32_t>((colour >> 16) & 0xFF);
+    int32_t g = static_cast<int32_t>((colour >> 8) & 0xFF);
+    int32_t b = static_cast<int32_t>(colour & 0xFF);
+    r += (k * r) >> 15;
+    g += (k * g) >> 15;
+    b += (k * b) >> 15;
+    if (r > 255) r = 255;
+    if (g > 255) g = 255;
+    if (b > 255) b = 255;
+    return 0xFF000000u | static_cast<uint32_t>(r << 16) | static_cast<uint32_t>(g << 8) | static_cast<uint32_t>(b);
+}
+
+// Ground height at world (x, z), bilinear over the grid cell (flat cells exact);
+// 0 before the grid is built.
 fixed heightAt(const VpolyTerrain* map, fixed x, fixed z);
 // The height of the grid cell under (x, z), without interpolation.
 fixed cellHeightAt(const VpolyTerrain* map, fixed x, fixed z);

@@ -65,12 +65,14 @@ void Vterrain::renderColumns(const IntArray& target, int32_t stride, int32_t hei
     if (x0 >= x1 || y0 >= y1) return;
 
     VpolyTerrain* ground = map.get();
+    if (!ground->heights.data || ground->heights.length < 65536) return;
+    const uint8_t* grid = ground->heights.data;
     int32_t* pixels = target.data;
     const int32_t invF = 0x8000 / focalLength;
     const int32_t bottomSlope = -((y1 - horizon) * invF);
     const int32_t topLimit = stride * y0;
     ground->cacheRow = static_cast<int32_t>(0x80000001u);
-    const bool lowCamera = heightAt(ground, m_x, m_z) + 10922 > m_y;
+    const bool lowCamera = gridHeightAt(grid, m_x, m_z) + 10922 > m_y;
     const bool ownStore = m_store.data != nullptr;
 
     int32_t region = -1;
@@ -100,7 +102,7 @@ void Vterrain::renderColumns(const IntArray& target, int32_t stride, int32_t hei
                 px += stepX;
                 pz += stepZ;
                 rayH += slope;
-                int32_t h = heightAt(ground, px, pz);
+                int32_t h = gridHeightAt(grid, px, pz);
                 int32_t diff = 8 * h - rayH;
                 if (diff <= 0) {
                     if (free && g < 16) {
@@ -143,8 +145,8 @@ void Vterrain::renderColumns(const IntArray& target, int32_t stride, int32_t hei
                     uint32_t texel =
                         texels ? static_cast<uint32_t>(texels[((pz >> 13) & 63) * 64 + ((px >> 13) & 63)])
                                : 0xFF000000u;
-                    int32_t h2 = heightAt(ground, px + 0x8000, pz + 0x8000);
-                    uint32_t colour = ground->shadeColour(texel, (h - h2) >> 1);
+                    int32_t h2 = gridHeightAt(grid, px + 0x8000, pz + 0x8000);
+                    uint32_t colour = shadeColourValue(texel, (h - h2) >> 1);
                     int32_t pixel = static_cast<int32_t>((colour & 0xFFFFFFu) |
                                                          (static_cast<uint32_t>((t & ~7) + 16) << 21));
                     while (8 * h > rayH) {

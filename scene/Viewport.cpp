@@ -138,12 +138,25 @@ void Viewport::flush() {
 }
 
 void Viewport::setSize(int32_t w, int32_t h) {
-    std::lock_guard lock(m_storeLock);
-    if (w == m_width && h == m_height) return;
+    {
+        std::lock_guard lock(m_storeLock);
+        if (w == m_width && h == m_height) return;
+        resize(w, h);
+        if (!m_parent) {
+            recordDirty(0, 0, w, h);
+            return;
+        }
+    }
+    // A nested viewport tells its parent outside its own lock, so locks are only
+    // ever taken from the root down (as flush and draw take them).
+    m_parent->invalidate(0, 0, w, h);
+}
+
+void Viewport::resize(int32_t w, int32_t h) {
     int64_t pixels = static_cast<int64_t>(w) * h;
     m_store.reset();
     // A size that cannot be held gives an empty store (nothing is drawn into it).
-    m_store = IntArray::create(pixels < 0 || pixels > 0x3FFFFFFF ? -1 : static_cast<int32_t>(pixels));
+    if (pixels > 0 && pixels <= 0x3FFFFFFF) m_store = IntArray::create(static_cast<int32_t>(pixels));
     m_width = w;
     m_height = h;
     m_left = 0;
@@ -151,7 +164,6 @@ void Viewport::setSize(int32_t w, int32_t h) {
     m_right = w;
     m_bottom = h;
     m_dirtyCount = 0;
-    invalidate(0, 0, w, h);
 }
 
 void Viewport::playSound(const char* wave) {

@@ -130,6 +130,8 @@ protected:
     // Draws the node tree into the store for one rectangle (the store must be
     // locked by the caller).
     void drawTreeInto(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+    // setSize's new store, size and bounds, and an empty dirty list (m_storeLock held).
+    void resize(int32_t w, int32_t h);
     // invalidate's recording step, with m_storeLock held.
     void recordDirty(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
     // The band transitions behind wipeRows and wipeColumns.

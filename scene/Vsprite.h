@@ -67,7 +67,7 @@ public:
     virtual void moveBy(fixed dx, fixed dy, fixed dz);
     // Moves the 2D offset by (dx, dy) fixed pixels.
     virtual void moveOffsetBy(fixed dx, fixed dy);
-    // Centres this node's box in (x0, y0, x1, y1); the top edge stays inside when it does not fit.
+    // Centres this node's box in (x0, y0, x1, y1); a box taller than the area sits on its bottom edge.
     virtual void centerIn(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
     // The change stamp of a placement at (x, y) with `scale`: a wrapping sum of
     // size, picture, fill colour, opacity, position and scale.

@@ -20,19 +20,21 @@ void HeadlessDisplay::setDeviceName(const char* name) {
 bool HeadlessDisplay::requestPaint(const IntArray& pixels, int32_t width, int32_t height, int32_t x0,
                                    int32_t y0, int32_t x1, int32_t y1) {
     std::lock_guard lock(m_lock);
-    if (width != m_width || height != m_height) {
-        m_width = std::max(width, 0);
-        m_height = std::max(height, 0);
-        m_screen.assign(static_cast<size_t>(m_width) * m_height, 0);
-    }
+    width = std::max(width, 0);
+    height = std::max(height, 0);
     x0 = std::max(x0, 0);
     y0 = std::max(y0, 0);
-    x1 = std::min(x1, m_width);
-    y1 = std::min(y1, m_height);
+    x1 = std::min(x1, width);
+    y1 = std::min(y1, height);
     m_paints.push_back({x0, y0, x1, y1});
-    if (x0 >= x1 || y0 >= y1 || !pixels.data ||
-        static_cast<int64_t>(pixels.length) < int64_t{m_width} * m_height)
-        return true;
+    // A frame whose pixels do not cover its size (no store) shows nothing.
+    if (!pixels.data || static_cast<int64_t>(pixels.length) < int64_t{width} * height) return true;
+    if (x0 >= x1 || y0 >= y1) return true;
+    if (width != m_width || height != m_height) {
+        m_width = width;
+        m_height = height;
+        m_screen.assign(static_cast<size_t>(m_width) * m_height, 0);
+    }
     for (int32_t y = y0; y < y1; ++y) {
         size_t at = static_cast<size_t>(y) * m_width + x0;
         std::memcpy(m_screen.data() + at, pixels.data + at, static_cast<size_t>(x1 - x0) * 4);

@@ -27,7 +27,8 @@ public:
     String* deviceName() override;
     // The device kind reported from now on ("PocketPC" or "Smartphone"); the name is interned.
     void setDeviceName(const char* name);
-    // Records the rectangle (clipped to the frame) and copies it to the screen; returns true.
+    // Records the rectangle (clipped to the frame) and copies it to the screen, unless the
+    // pixels do not cover width x height (then the screen is left as it is); returns true.
     bool requestPaint(const IntArray& pixels, int32_t width, int32_t height, int32_t x0, int32_t y0,
                       int32_t x1, int32_t y1) override;
     // Records the wave name.

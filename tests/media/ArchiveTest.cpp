@@ -88,9 +88,15 @@ TEST_F(SmallArchive, EveryKindDecodes) {
     EXPECT_TRUE(solid->opaque);
     EXPECT_EQ(pixelsOf(solid), (std::vector<uint32_t>{0xE3F80000, 0xE2F80000, 0xE100F800, 0xE000F800}));
 
-    // Going back in the stream reopens the part and reads forward again.
+    // Going back in the stream reopens the part and reads forward again; so does
+    // the first read after closeFile.
     library->freePicture(1);
     EXPECT_EQ(pixelsOf(library->getPicture(1)), rawExpected);
+    library->closeFile();
+    EXPECT_EQ(library->partStream, nullptr);
+    EXPECT_EQ(library->partNumber, -1);
+    library->freePicture(4);
+    EXPECT_EQ(pixelsOf(library->getPicture(4)), withTop(decodeWithLibjpeg(jpeg4), 0xFF000000));
 }
 
 TEST_F(SmallArchive, NamesAndNumbers) {

@@ -50,6 +50,11 @@ TEST(HeadlessDisplay, PresentsOnlyTheRequestedRectangle) {
     EXPECT_EQ(screen[5], static_cast<uint32_t>(frame[5]));
     EXPECT_EQ(screen[10], static_cast<uint32_t>(frame[10]));
     EXPECT_EQ(screen[7], 0u);
+    // Empty or outside rectangles, and frames without their pixels, change nothing.
+    display->requestPaint(frame, 4, 3, 5, 0, 9, 3);
+    display->requestPaint(IntArray(), 400, 300, 0, 0, 400, 300);
+    EXPECT_EQ(display->screen(), screen);
+    EXPECT_EQ(display->paintCount(), 3);
 
     display->playWave("hit");
     display->stopSound();

@@ -138,6 +138,22 @@ TEST(ViewportFlush, NestedViewportIsCopiedIntoItsParent) {
     EXPECT_EQ(scene.pixel(13, 11), 0x107u);
     EXPECT_EQ(scene.pixel(9, 10), 0u);
     EXPECT_EQ(scene.pixel(14, 14), 0u);
+
+    // Resizing a nested viewport marks the area in its parent.
+    inner->setSize(6, 6);
+    EXPECT_EQ(dirtyList(scene.root.get()), (Rects{{0, 0, 6, 6}}));
+}
+
+TEST(ViewportSize, ASizeThatCannotBeHeldLeavesAnEmptyStore) {
+    SceneFixture scene;
+    Ref<Vsprite> node = makeBox(0, 0, 10, 10, 0xFFFFFFFF);
+    scene.root->addChild(node.get());
+    for (auto size : {std::pair{-5, 10}, std::pair{70000, 70000}}) {
+        scene.root->setSize(size.first, size.second);
+        EXPECT_EQ(scene.root->m_store.data, nullptr);
+        scene.root->flush(); // draws nothing and presents only what the display can cut
+        scene.root->fadeOut(36);
+    }
 }
 
 TEST(ViewportKeys, RingHoldsNineCodesAndHeldBitsCoverZeroToFiftySeven) {

@@ -150,7 +150,7 @@ TEST(VspriteLayout, ColumnRowAndCentredLayouts) {
     EXPECT_EQ(inner->m_offsetX, toFixed(3));
     EXPECT_EQ(inner->m_offsetY, toFixed(-5)); // arithmetic shift of -9
 
-    // centerIn keeps the top inside when the node is taller than the area.
+    // centerIn puts a node taller than the area on its bottom edge.
     Ref<Vsprite> tall = sized(10, 50);
     tall->centerIn(0, 0, 40, 30);
     EXPECT_EQ(tall->m_offsetX, toFixed(15));
@@ -360,6 +360,12 @@ TEST(VspriteDraw, PicturesDrawThroughTheLibraryWithTheParentsOpacity) {
     ASSERT_EQ(library->draws.size(), 1u);
     EXPECT_EQ(library->draws[0], (std::vector<int32_t>{5, 64, 32, 17, 8, 29, 15, toFixed(17), toFixed(8),
                                                        0x8000, -2, fmul(0x4000, 0x6000)}));
+
+    // Demoting hands the picture to the purge of the library first.
+    library->picture->used = 1;
+    node->demotePicture();
+    EXPECT_EQ(library->picture->used, 0);
+    EXPECT_EQ(library->clockHand, 5);
     parent->destroyTree();
 }
 
