@@ -30,8 +30,11 @@ public:
     // Whether driving along heading h runs into water, a steep bank or a high
     // ground step 7.0 ahead (the slope tests only while the tank is visible).
     virtual bool isBlocked(angle h);
-    // A new engage range and a waypoint around the player in the camera's
-    // direction, `spread` either side for the first try (16380 after); see Tank.cpp.
+    // A new engage range (33.3 .. 66.7) and a waypoint around the player: up to
+    // 100 tries in the camera's direction, `spread` either side for the first
+    // and 16380 after, 192 ahead (66 for wide turns); a try is taken when it is
+    // not water, inside the battlefield but for the advance edge, and the way
+    // from the tank toward it is not water. The last try stays when none is taken.
     virtual void chooseWaypoint(angle spread);
     // Puts an enemy back on the battlefield at a new waypoint; a place outside
     // the battlefield leaves it one hit from destruction.
@@ -49,19 +52,10 @@ public:
     // The player's tank always; an enemy when its turret centre is on screen and
     // not covered by anything more than about 2.0 nearer (the frame's depth bytes).
     bool isVisible();
-    // The player's tank: reads the command or the held keys into the controls.
-    void playerControls(int32_t& d, bool& left, bool& right, bool& up, bool& down, bool& aim, bool& shoot);
-    // An enemy's logic; false when the tank leaves the world, and `done` when the
-    // step ends here (waiting or back in the scene without driving this step).
-    bool enemyControls(int32_t& d, bool& left, bool& right, bool& up, bool& down, bool& aim, bool& shoot,
-                       bool& done);
-    // Turns, drives, aims, decays and sets the velocity from the controls of this step.
-    void applyControls(int32_t d, bool left, bool right, bool up, bool down, bool aim);
-    // The gun's elevation in the world: asin of the gun direction's vertical part.
-    angle gunWorldElevation();
     // Rebuilds the body, turret and gun matrices from the angles.
     void rebuildMatrices();
-    // Takes the tank out of the world (far away, not in the scene).
+    // Moves the tank (node and integration position) to the far place out of the
+    // world; detaching it from the scene is the caller's part.
     void moveAway();
 
     uint8_t aimMode = 0;
@@ -86,6 +80,17 @@ public:
     GameWorld* app = nullptr;
 
 protected:
+    // The player's tank: reads the command or the held keys into the controls.
+    void playerControls(int32_t& d, bool& left, bool& right, bool& up, bool& down, bool& aim, bool& shoot);
+    // An enemy's logic; false when the tank leaves the world, and `done` when the
+    // step ends here (waiting or back in the scene without driving this step).
+    bool enemyControls(int32_t& d, bool& left, bool& right, bool& up, bool& down, bool& aim, bool& shoot,
+                       bool& done);
+    // Turns, drives, aims, decays and sets the velocity from the controls of this step.
+    void applyControls(int32_t d, bool left, bool right, bool up, bool down, bool aim);
+    // The gun's elevation in the world: asin of the gun direction's vertical part.
+    angle gunWorldElevation();
+
     // Scratch of settle, fire and the aiming, made once.
     Ref<Vector> m_probe;
     Ref<Vector> m_muzzle;
