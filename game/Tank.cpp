@@ -77,6 +77,9 @@ void Tank::addPart(const char* name, fixed scale) {
 void Tank::moveAway() {
     setPosition(kFarAway, kFarAway, kFarAway);
     setPos(kFarAway, kFarAway, kFarAway);
+    // At rest there: a velocity kept from the battlefield would carry the far
+    // position round the 32-bit range into the world.
+    setVelocity(0, 0, 0);
 }
 
 bool Tank::update(int32_t t) {

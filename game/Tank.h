@@ -55,7 +55,7 @@ public:
     // Rebuilds the body, turret and gun matrices from the angles.
     void rebuildMatrices();
     // Moves the tank (node and integration position) to the far place out of the
-    // world; detaching it from the scene is the caller's part.
+    // world and stops it there; detaching it from the scene is the caller's part.
     void moveAway();
 
     uint8_t aimMode = 0;

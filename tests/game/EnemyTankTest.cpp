@@ -31,6 +31,7 @@ TEST(EnemyTank, DestroyedEnemiesWaitAndComeBack) {
         Ref<Tank> enemy = w.addEnemy(c.playerX + 40, 256, kWest);
         enemiesLeft = c.left;
         enemy->damage = enemy->maxDamage;
+        enemy->setVelocity(5 * kUnit, 0, 0); // destroyed on the move
         w.frameStep(64, 0, false);
         EXPECT_EQ(enemiesLeft, c.left - 1);
         EXPECT_EQ(w.waveCount("stinger"), 1);
@@ -40,6 +41,7 @@ TEST(EnemyTank, DestroyedEnemiesWaitAndComeBack) {
         EXPECT_LE(enemy->timer, -1000 + 64);
         EXPECT_GE(enemy->timer, -5000);
         EXPECT_EQ(enemy->m_x, kFarAway);
+        EXPECT_EQ(enemy->m_z, kFarAway);
         int32_t waited = 0;
         while (!enemy->hasParent() && waited < 10000) {
             w.frameStep(64, 0, false);
