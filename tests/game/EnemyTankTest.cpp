@@ -154,4 +154,38 @@ TEST(EnemyTank, DrivesUpStopsAimsAndHitsAStandingTarget) {
     EXPECT_GE(w.waveCount("hit"), 1);
 }
 
+TEST(EnemyTank, PushesPassTheApproachOnAndOnlyThePlayerHearsThem) {
+    GameWorldFixture w;
+    Tank* p = w.addPlayer(100, 140, kEast);
+    Ref<Tank> a = w.addEnemy(100, 100, kEast);
+    Ref<Tank> b = w.addEnemy(103, 100, kEast);
+    a->setVelocity(5 * kUnit, 0, 0);
+    b->setVelocity(0, 0, 0);
+    EXPECT_EQ(a->onCollide(b.get(), 512), 512);
+    EXPECT_EQ(a->m_velocity->x, 0);
+    EXPECT_EQ(b->m_velocity->x, 5 * kUnit);
+    EXPECT_TRUE(a->collided);
+    EXPECT_FALSE(b->collided);
+    EXPECT_EQ(w.waveCount("collide"), 0);
+    // Moving apart: nothing.
+    a->collided = 0;
+    EXPECT_EQ(a->onCollide(b.get(), 512), 512);
+    EXPECT_FALSE(a->collided);
+    // Out of reach vertically: nothing.
+    a->setVelocity(5 * kUnit, 0, 0);
+    b->setVelocity(0, 0, 0);
+    b->m_y = a->m_y + kTankRadius + 1;
+    a->onCollide(b.get(), 512);
+    EXPECT_EQ(a->m_velocity->x, 5 * kUnit);
+    // Into the player: heard, at most once a second.
+    a->setPosition(p->m_x, p->m_y, p->m_z - 3 * kUnit);
+    for (int i = 0; i < 3; ++i) {
+        a->setVelocity(0, 0, 5 * kUnit);
+        p->setVelocity(0, 0, 0);
+        a->onCollide(p, 512);
+    }
+    EXPECT_EQ(w.waveCount("collide"), 1);
+    EXPECT_EQ(p->m_velocity->z, 5 * kUnit);
+}
+
 } // namespace
