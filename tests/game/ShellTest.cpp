@@ -52,8 +52,14 @@ TEST(Shells, EnemyShellsSpareEnemiesAndPlayerShellsDestroyTheTruck) {
     truck->waypointZ = 140 * kUnit;
     int32_t before = enemiesLeft;
     w.playerTank->fire();
+    Ref<Shell> shell = static_cast<Shell*>(w.world->m_firstBody->m_nextBody.get());
+    EXPECT_EQ(shell->m_tag, 1);
+    EXPECT_EQ(shell->m_maxScale, kShellScaleCap); // a small screen
     ASSERT_TRUE(runUntil(w, 20, [&] { return truck->damage != 0; }));
     EXPECT_EQ(truck->damage, 1);
+    // The destroying hit makes a bigger burst.
+    EXPECT_EQ(shell->m_scale, kBurstScale + kBurstScale / 2);
+    EXPECT_EQ(shell->m_maxScale, 0x7FFFFFFF);
     w.frameStep(64, 0, false);
     EXPECT_EQ(truck->damage, -1);
     EXPECT_FALSE(truck->hasParent());
@@ -117,6 +123,14 @@ TEST(Shells, AHitIsTheShellsDecisionWhicheverBodyIsAskedFirst) {
     EXPECT_EQ(shell->m_gravity, 0);
     EXPECT_EQ(other->damage, 1);
     EXPECT_EQ(w.waveCount("hit"), 1);
+}
+
+TEST(Shells, WideScreensShowShellsUncapped) {
+    GameWorldFixture w(0, 0, 480, 640);
+    w.addPlayer(60, 140, kEast);
+    w.playerTank->fire();
+    Ref<Shell> shell = static_cast<Shell*>(w.world->m_firstBody->m_nextBody.get());
+    EXPECT_EQ(shell->m_maxScale, 0x7FFFFFFF);
 }
 
 TEST(Shells, TwoShellsPassEachOther) {

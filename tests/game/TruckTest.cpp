@@ -122,6 +122,20 @@ TEST(Settle, FollowsSlopesAndSinksInWater) {
     EXPECT_EQ(wet->supportedCorners, 0);
     wet->destroyTree();
     wet->detach();
+
+    // A player in it goes down slowly (the world stops bodies slower than 0.5
+    // each step) and is lost once below -3.33.
+    Ref<Tank> player = createTank(&w, 1, 50);
+    w.playerTank = player;
+    w.place(player.get(), 320, 100, kEast);
+    fixed start = player->m_y;
+    for (int i = 0; i < 40; ++i) w.frameStep(64, 0, false);
+    EXPECT_LT(player->m_y, start - kUnit / 8);
+    EXPECT_TRUE(w.inWorld(player.get()));
+    player->setPosition(player->m_x, kFallLimit - 1, player->m_z);
+    w.frameStep(64, 0, false);
+    EXPECT_FALSE(w.inWorld(player.get()));
+    EXPECT_FALSE(player->hasParent());
 }
 
 } // namespace
