@@ -104,7 +104,7 @@ public:
     Vilib* library() override { return lib.get(); }
     Vphysics* physics() override { return world.get(); }
     Vsprite* scene() override { return view.get(); }
-    Tank* player() override { return playerTank.get(); }
+    Tank* playerTank() override { return playerRef.get(); }
     void flushView() override {
         ++viewFlushes;
         view->flush();
@@ -126,17 +126,17 @@ public:
 
     // The player's tank (a Sherman) at (x, z).
     Tank* addPlayer(int32_t x, int32_t z, angle heading) {
-        playerTank = createTank(this, 1, 50);
-        playerTank->rounds = 20;
-        playerTank->fuel = 0xA0000;
-        place(playerTank.get(), x, z, heading);
-        return playerTank.get();
+        playerRef = createTank(this, 1, 50);
+        playerRef->rounds = 20;
+        playerRef->fuel = 0xA0000;
+        place(playerRef.get(), x, z, heading);
+        return playerRef.get();
     }
 
     // An enemy Tiger at (x, z), attacking the player.
     Ref<Tank> addEnemy(int32_t x, int32_t z, angle heading) {
         Ref<Tank> enemy = createTank(this, 2, 2);
-        enemy->target = playerTank;
+        enemy->target = playerRef;
         enemy->timer = 10000;
         enemy->engageRange = 1092200;
         place(enemy.get(), x, z, heading);
@@ -146,7 +146,7 @@ public:
     // The truck at (x, z), driving (not away).
     Ref<Truck> addTruck(int32_t x, int32_t z, angle heading) {
         Ref<Truck> truck = createTruck(this);
-        truck->target = playerTank;
+        truck->target = playerRef;
         truck->damage = 0;
         place(truck.get(), x, z, heading);
         return truck;
@@ -155,13 +155,13 @@ public:
     // The camera behind the player: the terrain view with the player's heading,
     // the 3D view at the same place with the opposite heading.
     void placeCamera() {
-        if (!playerTank) return;
-        angle a = playerTank->m_yaw;
+        if (!playerRef) return;
+        angle a = playerRef->m_yaw;
         fixed back = 655320, up = 382270;
         terrain->setHeading(a);
-        fixed x = playerTank->m_x - fmul(back, fsin(a));
-        fixed y = playerTank->m_y >= 0 ? up + playerTank->m_y : up;
-        fixed z = playerTank->m_z + fmul(back, fcos(a));
+        fixed x = playerRef->m_x - fmul(back, fsin(a));
+        fixed y = playerRef->m_y >= 0 ? up + playerRef->m_y : up;
+        fixed z = playerRef->m_z + fmul(back, fcos(a));
         terrain->setPosition(x, y, z);
         view->setPosition(x, y, z);
         view->m_yaw = -a;
@@ -170,10 +170,10 @@ public:
     // One frame: the player's command, the physics step, the camera, and (when
     // `draw`) the redraw that gives every node its place on screen.
     void frameStep(int32_t ms, int32_t command = 0, bool draw = true) {
-        if (playerTank) playerTank->command = static_cast<uint8_t>(command);
+        if (playerRef) playerRef->command = static_cast<uint8_t>(command);
         advanceVirtualClock(static_cast<uint32_t>(ms));
         world->step(ms);
-        if (playerTank) playerTank->command = 0;
+        if (playerRef) playerRef->command = 0;
         placeCamera();
         if (draw) view->flush();
     }
@@ -193,7 +193,7 @@ public:
     Ref<V3dView> view;
     Ref<Vterrain> terrain;
     Ref<Vphysics> world;
-    Ref<Tank> playerTank;
+    Ref<Tank> playerRef;
     int32_t viewFlushes = 0;
 
 private:

@@ -51,7 +51,7 @@ TEST(Shells, EnemyShellsSpareEnemiesAndPlayerShellsDestroyTheTruck) {
     truck->waypointX = 200 * kUnit;
     truck->waypointZ = 140 * kUnit;
     int32_t before = enemiesLeft;
-    w.playerTank->fire();
+    w.playerRef->fire();
     Ref<Shell> shell = static_cast<Shell*>(w.world->m_firstBody->m_nextBody.get());
     EXPECT_EQ(shell->m_tag, 1);
     EXPECT_EQ(shell->m_maxScale, kShellScaleCap); // a small screen
@@ -128,7 +128,7 @@ TEST(Shells, AHitIsTheShellsDecisionWhicheverBodyIsAskedFirst) {
 TEST(Shells, WideScreensShowShellsUncapped) {
     GameWorldFixture w(0, 0, 480, 640);
     w.addPlayer(60, 140, kEast);
-    w.playerTank->fire();
+    w.playerRef->fire();
     Ref<Shell> shell = static_cast<Shell*>(w.world->m_firstBody->m_nextBody.get());
     EXPECT_EQ(shell->m_maxScale, 0x7FFFFFFF);
 }

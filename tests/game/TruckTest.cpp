@@ -50,8 +50,8 @@ TEST(Truck, ComesBackAfterTenSecondsUnlessThePlayerIsWellSupplied) {
     for (const Case& c : cases) {
         GameWorldFixture w(c.nearEdge ? 300 : 0, c.nearEdge ? 511 : 0);
         // The player only as the truck's target: not in the world.
-        w.playerTank = createTank(&w, 1, 50);
-        Tank* p = w.playerTank.get();
+        w.playerRef = createTank(&w, 1, 50);
+        Tank* p = w.playerRef.get();
         p->m_yaw = kEast;
         p->setPosition((c.nearEdge ? 480 : 100) * kUnit, kGrassHeight, 256 * kUnit);
         w.placeCamera();
@@ -126,7 +126,7 @@ TEST(Settle, FollowsSlopesAndSinksInWater) {
     // A player in it goes down slowly (the world stops bodies slower than 0.5
     // each step) and is lost once below -3.33.
     Ref<Tank> player = createTank(&w, 1, 50);
-    w.playerTank = player;
+    w.playerRef = player;
     w.place(player.get(), 320, 100, kEast);
     fixed start = player->m_y;
     for (int i = 0; i < 40; ++i) w.frameStep(64, 0, false);
