@@ -28,7 +28,12 @@ constexpr int32_t kDigit0 = 48, kDigit2 = 50, kDigit3 = 51, kDigit4 = 52, kDigit
 String* text(const char* literal) { return intern(literal); }
 } // namespace
 
-App::App() : world(new Vphysics()) {}
+App::App() : world(new Vphysics()) {
+    // The mission globals start as at program start, also for a later game in the same process.
+    enemiesLeft = 0;
+    groundBase = 0;
+    advanceEdge = 0;
+}
 
 App::~App() {
     // The vehicles' view of the battlefield goes with the application that set it.
