@@ -28,9 +28,17 @@ constexpr int32_t kDigit0 = 48, kDigit2 = 50, kDigit3 = 51, kDigit4 = 52, kDigit
 String* text(const char* literal) { return intern(literal); }
 } // namespace
 
-App::App() : world(new Vphysics()) {}
+App::App() : world(new Vphysics()) {
+    // The mission globals start as at program start, also for a later game in the same process.
+    enemiesLeft = 0;
+    groundBase = 0;
+    advanceEdge = 0;
+}
 
-App::~App() = default;
+App::~App() {
+    // The vehicles' view of the battlefield goes with the application that set it.
+    if (battlefield.get() == view3d.get()) battlefield = nullptr;
+}
 
 bool App::mapShown() { return map && map->m_parent.get() == this; }
 bool App::view3dShown() { return view3d && view3d->m_parent.get() == this; }
@@ -39,10 +47,9 @@ bool App::view3dShown() { return view3d && view3d->m_parent.get() == this; }
 // Loading and the main loop
 
 void App::loadResources() {
-    if (m_shell && m_shell->deviceName()->equals(intern("PocketPC"))) {
-        pocketPcLayout = true;
-        largeScreen = 1;
-    }
+    // Set either way: a second game in the same process must not inherit the layout.
+    pocketPcLayout = m_shell && m_shell->deviceName()->equals(intern("PocketPC"));
+    largeScreen = pocketPcLayout ? 1 : 0;
     smallFont = new Vfont();
     smallFont->load("f10.bin");
     if (m_height < 161 || m_width < 177) {
@@ -232,8 +239,9 @@ void App::layoutBriefing() {
     }
     int32_t y = (m_height - 240) / 2;
     if (y < 0) y = 0;
+    // The map picture, the first child, stays at the root's origin: moving it to
+    // (width, 0) as well would push the map off the screen.
     briefingScreen->setOffsetPixels(x, y);
-    if (briefingScreen->m_firstChild) briefingScreen->m_firstChild->setOffsetPixels(m_width, 0);
 }
 
 void App::showPicture(Vsprite* node) {

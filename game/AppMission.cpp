@@ -75,6 +75,11 @@ void App::setupMission() {
         int32_t r2 = rand15();
         fixed z = 0x148000 + static_cast<int32_t>((static_cast<int64_t>(r1) * 0xD70001) >> 15);
         fixed x = base + static_cast<int32_t>((static_cast<int64_t>(r2) * 6553601) >> 15);
+        if (tries == 0) {
+            // Without any grass in the strip the first place drawn is taken.
+            bestX = x;
+            bestZ = z;
+        }
         if (map->pictureAt(x, z) != groundBase + 2) continue;
         fixed slope = heightAt(map.get(), x, z) - heightAt(map.get(), x + 0x8000, z + 0x8000);
         if (slope > -10920 && slope < 10920) {
@@ -92,7 +97,7 @@ void App::setupMission() {
     }
     if (!found)
         std::fprintf(stderr, "korvane: no flat grass found in the start strip after %d tries; starting on the %s\n",
-                     kStartSearchTries, bestSlope == 0x7FFFFFFF ? "strip's edge" : "flattest grass seen");
+                     kStartSearchTries, bestSlope == 0x7FFFFFFF ? "first place drawn (no grass at all)" : "flattest grass seen");
     view3d->setPosition(bestX, 0, bestZ);
     view3d->setHeading(heading);
 

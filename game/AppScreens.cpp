@@ -61,14 +61,10 @@ int32_t App::mainMenu() {
             break;
         case 'S': {
             soundOff = soundOff ? 0 : 1;
+            // The current leaf is the item's text, in the button form too.
             Ref<Vsprite> item = menu->getCurrent();
-            // The item is the text itself, or (button form) a row whose last child is the text.
-            Vsprite* node = item.get();
-            if (node && node->m_firstChild) {
-                node = node->m_firstChild.get();
-                while (node->m_next) node = node->m_next.get();
-            }
-            if (auto* label = dynamic_cast<Vtext*>(node)) label->setText(text(soundOff ? "Sound: Off" : "Sound: On"));
+            if (auto* label = dynamic_cast<Vtext*>(item.get()))
+                label->setText(text(soundOff ? "Sound: Off" : "Sound: On"));
             saveGame();
             break;
         }
@@ -115,7 +111,13 @@ int32_t App::sideMenu() {
 
     bool chosen = false;
     while (!chosen) {
-        if (!isRunning()) break;
+        if (!isRunning()) {
+            // Quitting here is not choosing a side: the campaign in progress is kept
+            // rather than restarted and saved over.
+            menu->detach();
+            menu->destroyTree();
+            return 0;
+        }
         if (onResize()) {
             menu->detach();
             addCentered(menu.get());

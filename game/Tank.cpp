@@ -26,7 +26,8 @@ constexpr fixed kLineOfSightMargin = 21844;
 
 // Held-key and command codes.
 constexpr int32_t kLeft = 1, kRight = 2, kUp = 3, kDown = 4, kFire = 5;
-constexpr int32_t kDigit1 = 49, kDigit2 = 50, kDigit4 = 52, kDigit5 = 53, kDigit6 = 54, kDigit7 = 55, kDigit8 = 56;
+constexpr int32_t kDigit1 = 49, kDigit2 = 50, kDigit4 = 52, kDigit5 = 53, kDigit6 = 54, kDigit7 = 55,
+                  kDigit8 = 56;
 
 fixed wrapSum(fixed a, fixed b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
@@ -76,6 +77,9 @@ void Tank::addPart(const char* name, fixed scale) {
 void Tank::moveAway() {
     setPosition(kFarAway, kFarAway, kFarAway);
     setPos(kFarAway, kFarAway, kFarAway);
+    // At rest there: a velocity kept from the battlefield would carry the far
+    // position round the 32-bit range into the world.
+    setVelocity(0, 0, 0);
 }
 
 bool Tank::update(int32_t t) {
@@ -530,7 +534,7 @@ bool Tank::isVisible() {
     int32_t cx = (node->m_left + node->m_right) >> 1;
     int32_t cy = (node->m_top + node->m_bottom) >> 1;
     int64_t index = static_cast<int64_t>(cx) + static_cast<int64_t>(frame->m_width) * cy;
-    if (cx < 0 || cy < 0 || index < 0 || index >= frame->m_store.length) return false;
+    if (index < 0 || index >= frame->m_store.length) return false;
     fixed covering = (frame->m_store[static_cast<int32_t>(index)] >> 9) & 0x7F8000;
     return node->m_depth - covering < 0xFFFC;
 }

@@ -30,8 +30,11 @@ public:
     // Whether driving along heading h runs into water, a steep bank or a high
     // ground step 7.0 ahead (the slope tests only while the tank is visible).
     virtual bool isBlocked(angle h);
-    // A new engage range and a waypoint around the player in the camera's
-    // direction, `spread` either side for the first try (16380 after); see Tank.cpp.
+    // A new engage range (33.3 .. 66.7) and a waypoint around the player: up to
+    // 100 tries in the camera's direction, `spread` either side for the first
+    // and 16380 after, 192 ahead (66 for wide turns); a try is taken when it is
+    // not water, inside the battlefield but for the advance edge, and the way
+    // from the tank toward it is not water. The last try stays when none is taken.
     virtual void chooseWaypoint(angle spread);
     // Puts an enemy back on the battlefield at a new waypoint; a place outside
     // the battlefield leaves it one hit from destruction.
@@ -49,19 +52,10 @@ public:
     // The player's tank always; an enemy when its turret centre is on screen and
     // not covered by anything more than about 2.0 nearer (the frame's depth bytes).
     bool isVisible();
-    // The player's tank: reads the command or the held keys into the controls.
-    void playerControls(int32_t& d, bool& left, bool& right, bool& up, bool& down, bool& aim, bool& shoot);
-    // An enemy's logic; false when the tank leaves the world, and `done` when the
-    // step ends here (waiting or back in the scene without driving this step).
-    bool enemyControls(int32_t& d, bool& left, bool& right, bool& up, bool& down, bool& aim, bool& shoot,
-                       bool& done);
-    // Turns, drives, aims, decays and sets the velocity from the controls of this step.
-    void applyControls(int32_t d, bool left, bool right, bool up, bool down, bool aim);
-    // The gun's elevation in the world: asin of the gun direction's vertical part.
-    angle gunWorldElevation();
     // Rebuilds the body, turret and gun matrices from the angles.
     void rebuildMatrices();
-    // Takes the tank out of the world (far away, not in the scene).
+    // Moves the tank (node and integration position) to the far place out of the
+    // world and stops it there; detaching it from the scene is the caller's part.
     void moveAway();
 
     uint8_t aimMode = 0;
@@ -86,6 +80,17 @@ public:
     GameWorld* app = nullptr;
 
 protected:
+    // The player's tank: reads the command or the held keys into the controls.
+    void playerControls(int32_t& d, bool& left, bool& right, bool& up, bool& down, bool& aim, bool& shoot);
+    // An enemy's logic; false when the tank leaves the world, and `done` when the
+    // step ends here (waiting or back in the scene without driving this step).
+    bool enemyControls(int32_t& d, bool& left, bool& right, bool& up, bool& down, bool& aim, bool& shoot,
+                       bool& done);
+    // Turns, drives, aims, decays and sets the velocity from the controls of this step.
+    void applyControls(int32_t d, bool left, bool right, bool up, bool down, bool aim);
+    // The gun's elevation in the world: asin of the gun direction's vertical part.
+    angle gunWorldElevation();
+
     // Scratch of settle, fire and the aiming, made once.
     Ref<Vector> m_probe;
     Ref<Vector> m_muzzle;
@@ -95,17 +100,17 @@ protected:
 };
 
 // Tank constants shared with the truck and the tests.
-inline constexpr fixed kTankRadius = 109220;     // swept-box margin and vertical reach, about 3.33
-inline constexpr fixed kOutsideRadius = 136525;  // the margin of an enemy come back outside, about 4.17
-inline constexpr fixed kShellRadius = 2730;      // the margin that marks a shell
-inline constexpr fixed kGravity = -359834;       // about -10.98
-inline constexpr fixed kWaterGravity = -89958;   // about -2.75
-inline constexpr fixed kFallLimit = -109220;     // below this height a vehicle is lost
-inline constexpr fixed kMaxSpeed = 327660;       // just under 10.0
-inline constexpr int32_t kFireInterval = 800;    // milliseconds between the player's shots
+inline constexpr fixed kTankRadius = 109220;    // swept-box margin and vertical reach, about 3.33
+inline constexpr fixed kOutsideRadius = 136525; // the margin of an enemy come back outside, about 4.17
+inline constexpr fixed kShellRadius = 2730;     // the margin that marks a shell
+inline constexpr fixed kGravity = -359834;      // about -10.98
+inline constexpr fixed kWaterGravity = -89958;  // about -2.75
+inline constexpr fixed kFallLimit = -109220;    // below this height a vehicle is lost
+inline constexpr fixed kMaxSpeed = 327660;      // just under 10.0
+inline constexpr int32_t kFireInterval = 800;   // milliseconds between the player's shots
 inline constexpr int32_t kPlayerMaxDamage = 50;
-inline constexpr int32_t kGunLowest = 910;       // gun pitch limits: lowered about 10 degrees
-inline constexpr int32_t kGunHighest = -1456;    // raised about 16 degrees
+inline constexpr int32_t kGunLowest = 910;    // gun pitch limits: lowered about 10 degrees
+inline constexpr int32_t kGunHighest = -1456; // raised about 16 degrees
 
 // The angle a brought into -0x4000 .. 0x4000 by whole turns (the ends stay as they are).
 inline angle wrapAngle(angle a) {

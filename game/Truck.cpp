@@ -4,12 +4,12 @@
 
 namespace {
 
-constexpr int32_t kAwayTime = 0x50000;      // about 10 s in time units
-constexpr fixed kTruckSpeed = 174752;       // about 5.33
-constexpr fixed kBackingSpeed = -10922;     // about -0.33
-constexpr fixed kArrival = 109220;          // a waypoint nearer than about 3.33 is reached
-constexpr fixed kLeaveDistance = 2184400;   // about 66.7
-constexpr angle kTipAngle = 1820;           // twenty degrees
+constexpr int32_t kAwayTime = 0x50000;    // about 10 s in time units
+constexpr fixed kTruckSpeed = 174752;     // about 5.33
+constexpr fixed kBackingSpeed = -10922;   // about -0.33
+constexpr fixed kArrival = 109220;        // a waypoint nearer than about 3.33 is reached
+constexpr fixed kLeaveDistance = 2184400; // about 66.7
+constexpr angle kTipAngle = 1820;         // twenty degrees
 
 fixed wrapSum(fixed a, fixed b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));

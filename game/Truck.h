@@ -6,7 +6,9 @@
 // The supply truck: away for at least 10 s, then driving between waypoints around
 // the player; the player tips it over by pushing it (its roll grows with the
 // contact time), which stops it and makes it a depot of 10 supply units. The
-// timer counts time units here (0x50000 is about 10 s).
+// timer counts time units here (0x50000 is about 10 s); while supplies are left,
+// the display update hands one unit over whenever the timer passes 6553 (0.2 s)
+// and resets it, which also keeps a tipped truck from going away.
 class Truck : public Tank {
 public:
     explicit Truck(GameWorld* world = nullptr);

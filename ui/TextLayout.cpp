@@ -4,34 +4,31 @@
 #include "ui/Vtext.h"
 
 namespace {
-// A text node for s; the Width forms also give it room for n digits.
-Ref<Vtext> makeText(String* s, bool withDigits, int32_t n) {
+// A text node for s, with room for n digits when withDigits is set, added to
+// column below its content (left-aligned or centred).
+Ref<Vtext> appendText(Vsprite* column, String* s, bool withDigits, int32_t n, bool centred) {
     Ref<Vtext> t(new Vtext(s));
     if (withDigits) t->setDigitCapacity(n);
+    if (centred)
+        column->appendBelowCentered(t.get());
+    else
+        column->appendBelow(t.get());
     return t;
 }
 } // namespace
 
 Ref<Vtext> Vsprite::addTextBelow(String* s) {
-    Ref<Vtext> t = makeText(s, false, 0);
-    appendBelow(t.get());
-    return t;
+    return appendText(this, s, false, 0, false);
 }
 
 Ref<Vtext> Vsprite::addTextBelowWidth(String* s, int32_t n) {
-    Ref<Vtext> t = makeText(s, true, n);
-    appendBelow(t.get());
-    return t;
+    return appendText(this, s, true, n, false);
 }
 
 Ref<Vtext> Vsprite::addTextBelowCentered(String* s) {
-    Ref<Vtext> t = makeText(s, false, 0);
-    appendBelowCentered(t.get());
-    return t;
+    return appendText(this, s, false, 0, true);
 }
 
 Ref<Vtext> Vsprite::addTextBelowCenteredWidth(String* s, int32_t n) {
-    Ref<Vtext> t = makeText(s, true, n);
-    appendBelowCentered(t.get());
-    return t;
+    return appendText(this, s, true, n, true);
 }

@@ -119,7 +119,7 @@ int32_t Vmenu::handleKey(int32_t key, int32_t x, int32_t y) {
                 break;
             }
         }
-        return code;
+        return key; // matched or not, the key goes back as it came
     }
 }
 

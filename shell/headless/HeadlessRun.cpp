@@ -37,6 +37,7 @@ HeadlessRun::~HeadlessRun() {
         if (m_app) m_app->destroyTree();
         theApp = nullptr;
     }
+    if (m_app) useRealClock(); // run() switched to the virtual clock
 }
 
 int HeadlessRun::run() {
@@ -72,15 +73,20 @@ void HeadlessRun::onSleep(void* self) {
     auto* run = static_cast<HeadlessRun*>(self);
     run->countFrame();
     run->deliverDueEvents();
+    if (run->m_waitHook) run->m_waitHook();
 }
 
+uint32_t HeadlessRun::elapsed() const { return tickCount() - m_start; }
+
 void HeadlessRun::deliverDueEvents() {
-    const uint32_t now = tickCount() - m_start;
+    const uint32_t now = elapsed();
     const auto& events = m_script.events();
     while (m_nextEvent < events.size() && events[m_nextEvent].time <= now) {
         const KeyEvent& e = events[m_nextEvent++];
         switch (e.kind) {
         case KeyEvent::Kind::Down:
+            m_app->tapX = 0;
+            m_app->tapY = 0;
             m_app->keyDown(e.code);
             break;
         case KeyEvent::Kind::Up:

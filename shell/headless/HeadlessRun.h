@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -45,7 +46,8 @@ private:
 // on the calling thread: scripted input is delivered whenever the game sleeps,
 // frames are counted (every wait of the frame pacing ends one) and dumped, and
 // the run stops after the frame limit, at a script's "stop" or at the time of
-// its last event.
+// its last event. A key press clears the tap position, as the desktop shell
+// does, so a key after a tap is not taken for another tap there.
 class HeadlessRun {
 public:
     explicit HeadlessRun(HeadlessOptions options);
@@ -54,6 +56,12 @@ public:
     // Plays the game; returns the exit status (0, or 2 for bad options such as an
     // unreadable script, after one line on stderr).
     int run();
+
+    // Called on every wait of the game, after the scripted input due by then was
+    // delivered: tests look at the game and change it between frames here.
+    void setWaitHook(std::function<void()> hook) { m_waitHook = std::move(hook); }
+    // Milliseconds of virtual time since the run started.
+    uint32_t elapsed() const;
 
     // The application of the run (valid during and after run()).
     App* app() const { return m_app; }
@@ -73,4 +81,5 @@ private:
     int32_t m_frames = 0;
     Ref<HeadlessGameDisplay> m_display;
     App* m_app = nullptr;
+    std::function<void()> m_waitHook;
 };

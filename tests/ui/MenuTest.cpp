@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "UiTestSupport.h"
+#include "support/SceneFixture.h"
 #include "ui/Vmenu.h"
 
 namespace {
@@ -110,6 +111,11 @@ TEST_F(Menu, PocketPcLabelsLoseTheirKeyPrefix) {
     Ref<Vtext> keyed = menu->addItemWithKey(str("2 Go").get(), 200);
     EXPECT_STREQ(keyed->getText()->text, "Go");
     EXPECT_EQ(keyed->getTag(), 200);
+    Ref<Vtext> pictured = menu->addItemWithPicture(str("8 Back").get(), 32);
+    EXPECT_STREQ(pictured->getText()->text, "Back");
+    EXPECT_EQ(pictured->getTag(), '8');
+    EXPECT_EQ(pictured->getPictureIndex(), 32); // kept for the button form
+    EXPECT_EQ(pictured->getWidth(), 3 + 3 * 2); // still sized by its text
 }
 
 TEST_F(Menu, KeysSelectAndReportItems) {
@@ -123,8 +129,8 @@ TEST_F(Menu, KeysSelectAndReportItems) {
     EXPECT_EQ(menu->handleKey('Z', 0, 0), 'Z'); // no item: returned unchanged, nothing moves
     EXPECT_EQ(menu->currentIndex(), 0);
     EXPECT_EQ(menu->handleKey(0, 0, 0), 0);
-    EXPECT_EQ(menu->handleKey(0x100 + 'E', 0, 0), 'E'); // only the low 8 bits are the code...
-    EXPECT_EQ(menu->currentIndex(), 0);                 // ... but item keys are compared whole
+    EXPECT_EQ(menu->handleKey(0x100 + 'E', 0, 0), 0x100 + 'E'); // item keys are compared whole
+    EXPECT_EQ(menu->currentIndex(), 0);
     EXPECT_EQ(menu->handleKey(200, 0, 0), 200);
     EXPECT_EQ(menu->currentIndex(), 3);
     EXPECT_EQ(menu->handleKey(5, 0, 0), -56); // the key's low 8 bits, signed
@@ -197,6 +203,27 @@ TEST_F(Menu, ButtonRowsHighlightTheirLastChild) {
     EXPECT_EQ(menu->handleKey(5, 0, 0), 'b');
     menu->dimCurrent();
     EXPECT_EQ(contents[1]->m_opacity, kOff);
+}
+
+// A menu in the root viewport: the half-transparent panel, the highlighted item in
+// white, the others at half strength; moving the highlight repaints both items.
+TEST_F(Menu, DrawsInTheViewportAndRepaintsTheHighlight) {
+    SceneFixture scene(16, 12);
+    scene.root->setFillColour(0xFF000000); // an opaque background, as the game's views have
+    add({"Ab", "Cd"});
+    scene.root->insertByDepth(menu.get());
+    scene.root->flush();
+    const uint32_t panel = 0x202040;            // 0x404080 half over black
+    const uint32_t faded = 0x101020 + 0x7F7F7F; // white half over the panel
+    EXPECT_EQ(scene.pixel(0, 0), panel);
+    EXPECT_EQ(scene.pixel(8, 7), panel);
+    EXPECT_EQ(scene.pixel(9, 0), 0xFF000000u); // right of the menu (9 wide)
+    EXPECT_EQ(scene.pixel(2, 0), 0xFFFFFFFFu); // "Ab", highlighted
+    EXPECT_EQ(scene.pixel(2, 4), faded);       // "Cd"
+    menu->handleKey(4, 0, 0);
+    scene.root->flush();
+    EXPECT_EQ(scene.pixel(2, 0), faded);
+    EXPECT_EQ(scene.pixel(2, 4), 0xFFFFFFFFu);
 }
 
 } // namespace

@@ -1,0 +1,175 @@
+// The front end played whole: new games, the main menu, the briefing.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "e2e/GameRun.h"
+#include "game/Tank.h"
+
+namespace {
+
+// A saved campaign in progress with a fresh player and no mission under way.
+std::array<int32_t, 12> campaign(int32_t side, int32_t front, int32_t difficulty = 0) {
+    return {side, front, difficulty, 0, 0, 0, 0, 40, 20, 20, 0, 0};
+}
+
+struct NewGameCase {
+    const char* sideLabel;
+    int32_t side;
+    int32_t levelSteps; // times "Level" is chosen from Easy
+    int32_t difficulty;
+};
+
+class NewGame : public ::testing::TestWithParam<NewGameCase> {};
+
+// From a first start (no saved state): New Game, the level, the side; the saved
+// state is that of a fresh campaign at front 5 before the first briefing shows.
+TEST_P(NewGame, WritesTheFreshCampaign) {
+    const NewGameCase c = GetParam();
+    TempDataFolder data;
+    GameRun game(data);
+    const Tank* firstTank = nullptr;
+    std::vector<int32_t> saved;
+    std::vector<std::string> sideItems;
+    const char* levels[] = {"Level: Easy  ", "Level: Medium", "Level: Hard  "};
+    Driver d;
+    d.choose("New Game", "New Game");
+    d.when([](App& app) { return findMenu(app, "Allied Ace") != nullptr; },
+           [&](App& app) {
+               firstTank = app.player.get();
+               sideItems = menuLabels(findMenu(app, "Allied Ace"));
+           });
+    for (int32_t i = 0; i < c.levelSteps; ++i) d.choose("Allied Ace", levels[i]);
+    d.choose("Allied Ace", c.sideLabel);
+    d.when(briefingShown, [&](App&) { saved = data.readSave(); });
+    ASSERT_EQ(game.play(d), 0);
+    ASSERT_TRUE(d.finished()) << "stuck at step " << d.position();
+
+    EXPECT_EQ(sideItems,
+              (std::vector<std::string>{"Allied Ace", "German Ace", "Soviet Ace", "Level: Easy  ", "Back"}));
+    EXPECT_EQ(saved, (std::vector<int32_t>{c.side, 5, c.difficulty, 0, 0, 0, 0, 40, 20, 20, 0, 0}));
+    EXPECT_EQ(game.app().side, c.side);
+    EXPECT_EQ(game.app().difficulty, c.difficulty);
+    // The fresh start is Allied: choosing the Allies again keeps the tank, another side builds one.
+    EXPECT_EQ(game.app().player.get() == firstTank, c.side == 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySideAndLevel, NewGame,
+                         ::testing::Values(NewGameCase{"Allied Ace", 1, 0, 0}, NewGameCase{"German Ace", 2, 1, 1},
+                                           NewGameCase{"Soviet Ace", 3, 2, 2}, NewGameCase{"German Ace", 2, 0, 0},
+                                           NewGameCase{"Soviet Ace", 3, 1, 1}, NewGameCase{"Allied Ace", 1, 2, 2}));
+
+struct BriefingCase {
+    int32_t side, front;
+    int32_t row, column;
+    const char* ticker;
+};
+
+class Briefing : public ::testing::TestWithParam<BriefingCase> {};
+
+// Resuming a campaign: the briefing picks the battle cell of the front line and
+// runs the orders; it ends by itself once they have passed.
+TEST_P(Briefing, PicksTheBattleAndShowsTheOrders) {
+    const BriefingCase c = GetParam();
+    TempDataFolder data;
+    data.writeSave(campaign(c.side, c.front));
+    GameRun game(data);
+    int32_t row = -1, column = -1;
+    std::string ticker;
+    Driver d;
+    d.choose("New Game", "Resume");
+    d.when(briefingShown, [&](App& app) {
+        row = app.battleRow;
+        column = app.battleColumn;
+        Vtext* t = findTicker(app);
+        if (t && t->getText()) ticker = t->getText()->text;
+    });
+    d.when(inMission, [](App&) {}); // no key: the briefing ends with its ticker
+    ASSERT_EQ(game.play(d), 0);
+    ASSERT_TRUE(d.finished()) << "stuck at step " << d.position();
+    EXPECT_EQ(row, c.row);
+    EXPECT_EQ(column, c.column);
+    EXPECT_EQ(ticker, c.ticker);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FrontLines, Briefing,
+    ::testing::Values(
+        BriefingCase{1, 5, 6, 2,
+                     "ORDERS FROM ALLIED HQ... ADVANCE EAST AND CLEAR ENEMY FROM FAR BANK... DISABLE CONVOYS AND "
+                     "SCAVENGE SUPPLIES... 'NEVER SURRENDER!'"},
+        BriefingCase{1, 4, 5, 3, "ORDERS FROM ALLIED HQ... ADVANCE EAST AND CLEAR ENEMY FROM FAR BANK..."},
+        BriefingCase{2, 3, 4, 4, "ORDERS FROM BERLIN... ADVANCE WEST AND CLEAR ENEMY FROM FAR BANK..."},
+        BriefingCase{2, 4, 4, 9, "ORDERS FROM BERLIN... ADVANCE EAST AND CLEAR ENEMY FROM FAR BANK..."},
+        BriefingCase{3, 5, 4, 10,
+                     "ORDERS FROM COMRADE VORANK... ADVANCE WEST AND CLEAR ENEMY FROM FAR BANK... DISABLE CONVOYS AND "
+                     "SCAVENGE SUPPLIES... 'NOT ONE STEP BACK!'"}));
+
+// "Sound: On" switches the sound off, relabels itself and saves; again, back on.
+TEST(MainMenu, SoundTogglesRelabelsAndSaves) {
+    TempDataFolder data;
+    GameRun game(data);
+    std::vector<std::string> labels;
+    std::vector<int32_t> savedOff, savedOn;
+    int32_t offFlag = -1;
+    Driver d;
+    d.choose("New Game", "Sound: On");
+    d.when([](App& app) { return app.soundOff == 1; },
+           [&](App& app) {
+               labels = menuLabels(findMenu(app, "New Game"));
+               savedOff = data.readSave();
+               offFlag = app.soundOff;
+           });
+    d.choose("New Game", "Sound: Off");
+    d.when([](App& app) { return app.soundOff == 0; }, [&](App&) { savedOn = data.readSave(); });
+    ASSERT_EQ(game.play(d), 0);
+    ASSERT_TRUE(d.finished()) << "stuck at step " << d.position();
+    EXPECT_EQ(offFlag, 1);
+    EXPECT_EQ(labels, (std::vector<std::string>{"New Game", "Sound: Off", "Help", "About", "Exit"}));
+    ASSERT_EQ(savedOff.size(), 12u);
+    ASSERT_EQ(savedOn.size(), 12u);
+    EXPECT_EQ(savedOff[5], 1);
+    EXPECT_EQ(savedOn[5], 0);
+}
+
+// With a campaign in progress the menu offers Resume (highlighted) and back leaves it.
+TEST(MainMenu, BackResumesACampaignInProgress) {
+    TempDataFolder data;
+    data.writeSave(campaign(1, 3));
+    GameRun game(data);
+    std::vector<std::string> labels;
+    std::string highlighted;
+    Driver d;
+    d.when([](App& app) { return findMenu(app, "New Game") != nullptr; },
+           [&](App& app) {
+               labels = menuLabels(findMenu(app, "New Game"));
+               highlighted = currentLabel(findMenu(app, "New Game"));
+               press(app, 7);
+           });
+    d.when(briefingShown, [](App&) {});
+    ASSERT_EQ(game.play(d, 20000), 0);
+    ASSERT_TRUE(d.finished()) << "stuck at step " << d.position();
+    EXPECT_EQ(labels, (std::vector<std::string>{"New Game", "Resume", "Sound: On", "Help", "About", "Exit"}));
+    EXPECT_EQ(highlighted, "Resume");
+}
+
+// Quitting while the side menu is up keeps the campaign that was saved.
+TEST(SideMenu, QuittingThereKeepsTheCampaign) {
+    TempDataFolder data;
+    data.writeSave(campaign(2, 7, 1));
+    GameRun game(data);
+    Driver d;
+    d.choose("New Game", "New Game");
+    d.when([](App& app) { return findMenu(app, "Allied Ace") != nullptr; }, [](App&) {}, 300);
+    ASSERT_EQ(game.play(d), 0);
+    ASSERT_TRUE(d.finished());
+    std::vector<int32_t> saved = data.readSave();
+    ASSERT_EQ(saved.size(), 12u);
+    EXPECT_EQ(saved[0], 2);
+    EXPECT_EQ(saved[1], 7);
+    EXPECT_EQ(saved[2], 1);
+}
+
+} // namespace

@@ -1,0 +1,264 @@
+// Missions played whole: outcomes and the front, resuming, taps, aim mode.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "e2e/GameRun.h"
+#include "game/GameWorld.h"
+#include "game/Tank.h"
+
+namespace {
+
+std::array<int32_t, 12> campaign(int32_t side, int32_t front, int32_t difficulty = 0) {
+    return {side, front, difficulty, 0, 0, 0, 0, 40, 20, 20, 0, 0};
+}
+
+// Resume the saved campaign and leave the briefing with fire.
+Driver& startMission(Driver& d) { return d.choose("New Game", "Resume").leaveBriefing(); }
+
+// The last enemy is to be destroyed, and it is hit hard enough.
+void destroyTheLastEnemy(App& app) {
+    enemiesLeft = 1;
+    app.lastEnemy->damage = app.lastEnemy->maxDamage;
+}
+
+int32_t count(const std::vector<std::string>& waves, const char* name) {
+    return static_cast<int32_t>(std::count(waves.begin(), waves.end(), name));
+}
+
+struct OutcomeCase {
+    int32_t side;
+    bool win;
+    int32_t frontBefore, frontAfter;
+};
+
+class Outcome : public ::testing::TestWithParam<OutcomeCase> {};
+
+// A mission whose last enemy is destroyed is won, one whose player runs dry is
+// lost; the front moves by one, the Allied and Soviet sides down by winning,
+// the German side up, and the next briefing follows with the state saved.
+TEST_P(Outcome, MovesTheFrontAndSaves) {
+    const OutcomeCase c = GetParam();
+    TempDataFolder data;
+    data.writeSave(campaign(c.side, c.frontBefore));
+    GameRun game(data);
+    std::vector<int32_t> saved;
+    bool playedOn = false;
+    Driver d;
+    startMission(d);
+    d.inMissionDo(
+        [&](App& app) {
+            if (c.win)
+                destroyTheLastEnemy(app);
+            else
+                app.player->fuel = 0;
+        },
+        500);
+    // The outcome is played out for two seconds before the fade.
+    d.when([](App& app) { return !app.driveHints->hasParent() && !app.aimHints->hasParent(); },
+           [&](App& app) { playedOn = inMission(app); });
+    d.when(briefingShown, [&](App&) { saved = data.readSave(); });
+    ASSERT_EQ(game.play(d), 0);
+    ASSERT_TRUE(d.finished()) << "stuck at step " << d.position();
+    EXPECT_TRUE(playedOn);
+    ASSERT_EQ(saved.size(), 12u);
+    EXPECT_EQ(saved[0], c.side);
+    EXPECT_EQ(saved[1], c.frontAfter);
+    EXPECT_EQ(game.app().front, c.frontAfter);
+    // The finished mission is not resumed: the place is cleared in memory after the save.
+    EXPECT_EQ(game.app().getEntry(10), 0);
+    std::vector<std::string> waves = game.run().display()->waves();
+    EXPECT_EQ(count(waves, "music3"), c.win ? 2 : 1); // the start, and a win
+    if (c.win) EXPECT_GE(count(waves, "stinger"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySide, Outcome,
+                         ::testing::Values(OutcomeCase{1, true, 3, 2}, OutcomeCase{2, true, 3, 4},
+                                           OutcomeCase{3, true, 3, 2}, OutcomeCase{1, false, 3, 4},
+                                           OutcomeCase{2, false, 3, 2}, OutcomeCase{3, false, 6, 7}));
+
+// Quitting in the middle of a mission saves the place and the enemies left;
+// the next start resumes there without the fresh-mission top-ups.
+TEST(Mission, AnInterruptedMissionResumes) {
+    TempDataFolder data;
+    data.writeSave(campaign(1, 4, 1));
+    fixed quitX = 0, quitZ = 0;
+    {
+        GameRun first(data);
+        Driver d;
+        startMission(d);
+        d.inMissionDo([](App& app) { press(app, 3); }, 300); // drive off a little
+        d.inMissionDo(
+            [](App& app) {
+                enemiesLeft = 7;
+                app.player->rounds = 3;
+            },
+            1500);
+        d.inMissionDo([](App&) {}, 200);
+        ASSERT_EQ(first.play(d), 0);
+        ASSERT_TRUE(d.finished()) << "stuck at step " << d.position();
+        quitX = first.app().player->m_x;
+        quitZ = first.app().player->m_z;
+    }
+    std::vector<int32_t> saved = data.readSave();
+    ASSERT_EQ(saved.size(), 12u);
+    EXPECT_EQ(saved[3], 7);
+    EXPECT_EQ(saved[9], 3);
+    EXPECT_EQ(saved[10], quitX >> 15);
+    EXPECT_EQ(saved[11], quitZ >> 15);
+    ASSERT_NE(saved[10], 0);
+
+    GameRun second(data);
+    fixed x = 0, z = 0;
+    int32_t enemies = -1, rounds = -1;
+    uint32_t resumedAt = 0, playingAt = 0;
+    Driver d;
+    d.choose("New Game", "Resume");
+    d.when([](App& app) { return !menuShown(app); }, [&](App&) { resumedAt = second.run().elapsed(); });
+    d.inMissionDo([&](App& app) {
+        playingAt = second.run().elapsed();
+        x = app.player->m_x;
+        z = app.player->m_z;
+        enemies = enemiesLeft;
+        rounds = app.player->rounds;
+    });
+    ASSERT_EQ(second.play(d), 0);
+    ASSERT_TRUE(d.finished()) << "stuck at step " << d.position();
+    // The interrupted mission goes on straight from the menu: no orders to wait for.
+    EXPECT_LT(playingAt - resumedAt, 300u);
+    EXPECT_EQ(x, saved[10] << 15);
+    EXPECT_EQ(z, saved[11] << 15);
+    EXPECT_EQ(enemies, 7);
+    EXPECT_EQ(rounds, 3);
+}
+
+// A fresh mission asks for 5 x level + |5 - front| + 5 enemies.
+TEST(Mission, EnemyCountFollowsLevelAndFront) {
+    struct Case {
+        int32_t difficulty, front, enemies;
+    };
+    for (Case c : {Case{0, 5, 5}, Case{2, 1, 19}, Case{1, 8, 13}}) {
+        TempDataFolder data;
+        data.writeSave(campaign(1, c.front, c.difficulty));
+        GameRun game(data);
+        int32_t enemies = -1, spawned = 0;
+        Driver d;
+        startMission(d);
+        d.inMissionDo([&](App& app) {
+            enemies = enemiesLeft;
+            for (Vsprite* n = app.m_firstChild.get(); n; n = n->m_next.get()) {
+                auto* tank = dynamic_cast<Tank*>(n);
+                if (tank && tank->target.get() == app.player.get() && tank->maxDamage == 2) ++spawned;
+            }
+        });
+        ASSERT_EQ(game.play(d), 0);
+        ASSERT_TRUE(d.finished()) << "stuck at step " << d.position();
+        EXPECT_EQ(enemies, c.enemies) << "level " << c.difficulty << " front " << c.front;
+        EXPECT_EQ(spawned, c.difficulty + 1) << "level " << c.difficulty;
+    }
+}
+
+// Taps outside the hint bar close the panel and steer by thirds of the
+// screen; a tap on the bar's closed "Menu" button opens the panel.
+TEST(Mission, TapsMapToDirectionsByThirds) {
+    struct Case {
+        int32_t x, y, command;
+    };
+    // 240 x 320: thirds at x 80 / 160 and y 106 / 212.
+    const Case cases[] = {{5, 5, 3},     {235, 100, 3}, {120, 105, 3}, {5, 160, 1},  {79, 300, 1},
+                          {161, 160, 2}, {235, 110, 2}, {120, 213, 4}, {100, 300, 4}, {120, 160, 5},
+                          {80, 106, 5},  {160, 212, 5}, {230, 314, 48}};
+    TempDataFolder data;
+    data.writeSave(campaign(1, 3));
+    GameRun game(data);
+    std::vector<int32_t> got;
+    bool panelAfterBar = false;
+    Driver d;
+    startMission(d);
+    d.inMissionDo([](App&) {}, 500);
+    for (const Case& c : cases) {
+        d.when(
+            [](App& app) { return inMission(app) && app.player->command == 0 && !app.hasKey(); },
+            [c](App& app) {
+                app.tapX = c.x;
+                app.tapY = c.y;
+                app.keyDown(5);
+            },
+            130);
+        d.when([](App& app) { return app.player->command != 0; },
+               [&](App& app) {
+                   got.push_back(app.player->command);
+                   app.keyUp(5);
+                   panelAfterBar = app.panelOpen != 0;
+               });
+    }
+    ASSERT_EQ(game.play(d), 0);
+    ASSERT_TRUE(d.finished()) << "stuck at step " << d.position();
+    ASSERT_EQ(got.size(), std::size(cases));
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_EQ(got[i], cases[i].command) << "tap at " << cases[i].x << ", " << cases[i].y;
+    EXPECT_TRUE(panelAfterBar);
+}
+
+// In aim mode, holding up (or "2") with no new key for more than a second
+// drives again by itself, with the mode sound; without a held key it stays.
+TEST(Mission, AimModeReturnsToDrivingAfterASecondOfHeldUp) {
+    TempDataFolder data;
+    data.writeSave(campaign(1, 3));
+    GameRun game(data);
+    uint32_t heldAt = 0, droveAt = 0, idleAim = 0;
+    Driver d;
+    startMission(d);
+    d.inMissionDo([](App& app) { press(app, 57); }, 300);
+    d.when([](App& app) { return app.player->aimMode == 1; }, [](App&) {});
+    // Nothing held: aim mode stays for two seconds.
+    d.when([](App& app) { return app.player->aimMode == 1; }, [&](App&) { idleAim = 1; }, 2000);
+    d.when([](App&) { return true; },
+           [&](App& app) {
+               app.keyDown(3);
+               heldAt = game.run().elapsed();
+           });
+    d.when([](App& app) { return app.player->aimMode == 0; },
+           [&](App& app) {
+               droveAt = game.run().elapsed();
+               app.keyUp(3);
+           });
+    ASSERT_EQ(game.play(d), 0);
+    ASSERT_TRUE(d.finished()) << "stuck at step " << d.position();
+    EXPECT_EQ(idleAim, 1u);
+    EXPECT_GT(droveAt - heldAt, 1000u);
+    EXPECT_LT(droveAt - heldAt, 1400u);
+    EXPECT_EQ(count(game.run().display()->waves(), "stinger5"), 2);
+}
+
+// "0" opens the panel, "0" again the main menu; Resume goes back to the mission.
+TEST(Mission, ZeroOpensThePanelThenTheMenu) {
+    TempDataFolder data;
+    data.writeSave(campaign(1, 3));
+    GameRun game(data);
+    bool panel = false, hud = false, menu = false, back = false;
+    Driver d;
+    startMission(d);
+    d.inMissionDo([](App& app) { press(app, 48); }, 300);
+    d.when([](App& app) { return app.panelOpen != 0; },
+           [&](App& app) {
+               panel = true;
+               hud = app.hud->hasParent();
+               press(app, 48);
+           },
+           100);
+    d.when([](App& app) { return findMenu(app, "New Game") != nullptr; }, [&](App&) { menu = true; });
+    d.choose("New Game", "Resume");
+    d.inMissionDo([&](App& app) { back = app.panelOpen == 0 && app.driveHints->hasParent(); }, 200);
+    ASSERT_EQ(game.play(d), 0);
+    ASSERT_TRUE(d.finished()) << "stuck at step " << d.position();
+    EXPECT_TRUE(panel);
+    EXPECT_TRUE(hud);
+    EXPECT_TRUE(menu);
+    EXPECT_TRUE(back);
+}
+
+} // namespace
