@@ -666,17 +666,17 @@ def t34(parts, textures):
 
     def hull_top(z, x, px, py):
         c = worn(T34_GREEN, z, x, 31)
-        if 1.4 < z < 2.5 and abs(x) < 0.75 and (z * 9) % 1.0 < 0.4:
+        if 1.55 < z < 2.65 and abs(x) < 0.75 and (z * 9) % 1.0 < 0.4:
             return shade(c, 0.6)  # engine grille
         if abs(x) > 1.38:
             return worn(shade(T34_GREEN, 0.92), z, x, 37)  # the sloped upper sides
-        if -2.25 < z < -1.9 and -0.75 < x < -0.25:
+        if -2.1 < z < -1.75 and -0.75 < x < -0.25:
             return shade(c, 0.8)  # driver's hatch
         return c
 
     def hull_side(z, y, px, py):
         c = worn(T34_GREEN, z, y, 32)
-        if 1.6 < z < 2.6 and 1.1 < y < 1.45:
+        if 1.75 < z < 2.75 and 1.1 < y < 1.45:
             return shade(c, 0.85)  # external fuel tanks
         return c
 
@@ -709,39 +709,41 @@ def t34(parts, textures):
     hull_map = box_mapping(A["hull_top"], A["hull_side"], A["hull_front"], A["hull_rear"])
 
     # The hull sits back, so that the turret stands forward over the long glacis.
+    back = 0.16
     body = Part("T34_Tank", "T-34: long sloped glacis, sloped upper sides and rear, forward turret ring.")
     pts = []
-    for x, y, z in ((1.74, 0.95, -2.74), (1.74, 0.95, 3.08), (1.30, 1.80, -1.12), (1.30, 1.80, 2.60),
-                    (1.30, 1.42, 3.12), (1.74, 0.95, 3.12)):
-        pts += [(x, y, z), (-x, y, z)]
+    for x, y, z in ((1.74, 0.95, -2.74), (1.30, 1.80, -1.02), (1.30, 1.80, 2.60), (1.30, 1.42, 3.12),
+                    (1.74, 0.95, 3.12)):
+        pts += [(x, y, z + back), (-x, y, z + back)]
     body.solid(pts, "t34", tex, hull_map)
     nose = []
     for z, y in ((-2.76, 0.96), (-2.42, 0.36), (2.80, 0.36), (3.08, 0.96)):
         for x in (1.06, -1.06):
-            nose.append((x, y, z))
+            nose.append((x, y, z + back))
     body.solid(nose, "t34", tex, hull_map, keep=lambda n, c: n[1] < 0.99)
     # Driver's hatch on the glacis and the bow machine-gun ball.
-    g0, g1 = (-2.74, 0.95), (-1.12, 1.80)
+    g0, g1 = (-2.74 + back, 0.95), (-1.02 + back, 1.80)
 
     def on_glacis(z, lift):
         t = (z - g0[0]) / (g1[0] - g0[0])
         return g0[1] + t * (g1[1] - g0[1]) + lift
     hatch = []
-    for z in (-2.28, -1.86):
+    for z in (-2.28 + back, -1.86 + back):
         for x in (-0.78, -0.22):
             hatch += [(x, on_glacis(z, -0.02), z), (x, on_glacis(z, 0.07), z + 0.02)]
     body.solid(hatch, "t34", tex, hull_map, keep=lambda n, c: n[1] > -0.5 or n[2] < 0)
-    body.solid(prism_z(0.55, on_glacis(-2.3, 0.0), 0.09, -2.2, -2.42, sides=6), "t34", tex, hull_map)
+    body.solid(prism_z(0.55, on_glacis(-2.3 + back, 0.0), 0.09, -2.2 + back, -2.42 + back, sides=6), "t34", tex, hull_map)
     # Exhausts and the rear fuel drums.
     for x in (-0.55, 0.55):
-        body.solid(prism_z(x, 1.08, 0.07, 3.05, 3.2, sides=6), "t34", tex, hull_map)
+        body.solid(prism_z(x, 1.08, 0.07, 3.05 + back, 3.32, sides=6), "t34", tex, hull_map)
     parts.append(body)
 
-    track_profile = [(-2.25, 0.0), (2.38, 0.0), (2.88, 0.14), (3.08, 0.46), (2.95, 0.78), (2.60, 0.93),
-                     (-2.46, 0.93), (-2.78, 0.80), (-2.92, 0.48), (-2.72, 0.16)]
-    wheels = [(z, 0.41, 0.39) for z in (-1.83, -0.98, -0.13, 0.72, 1.57)]
+    track_profile = [(z + back, y) for z, y in ((-2.25, 0.0), (2.38, 0.0), (2.88, 0.14), (3.08, 0.46),
+                                                 (2.95, 0.78), (2.60, 0.93), (-2.46, 0.93), (-2.78, 0.80),
+                                                 (-2.92, 0.48), (-2.72, 0.16))]
+    wheels = [(z + back, 0.41, 0.39) for z in (-1.83, -0.98, -0.13, 0.72, 1.57)]
     ttex = track_texture("t34_track", 36, (88, 84, 76), (40, 40, 38), T34_GREEN, wheels,
-                         (2.62, 0.46, 0.34, 6), (-2.52, 0.46, 0.33, 0), track_profile)
+                         (2.62 + back, 0.46, 0.34, 6), (-2.52 + back, 0.46, 0.33, 0), track_profile)
     textures.append(ttex)
     tracks = Part("TRACK2", "T-34: wide tracks, five large road wheels painted on.")
     for sign in (-1, 1):
@@ -751,7 +753,7 @@ def t34(parts, textures):
 
     turret = Part("Turret2", "T-34: six-sided turret with sloped sides and two hatches.")
     tmap = box_mapping(A["turret_top"], A["turret_side"], A["turret_end"], side_axis="mz")
-    plan = [(0.56, -1.06), (1.06, -0.12), (0.80, 1.10)]
+    plan = [(0.60, -1.12), (1.10, -0.10), (0.84, 1.06)]
     pts = []
     for y, k in ((1.78, 1.0), (2.70, 0.80)):
         for x, z in plan:
@@ -800,7 +802,7 @@ def tiger(parts, textures):
 
     def hull_side(z, y, px, py):
         c = worn(DUNKELGELB, z, y, 41)
-        k = cross_at(z, y, 0.55, 1.45, 0.28)
+        k = cross_at(z, y, 0.55, 1.43, 0.32)
         if k:
             return k
         if abs(y - 1.07) < 0.03:
