@@ -961,7 +961,7 @@ def truck(parts, textures):
         d = math.hypot(dz, dy)
         if d < 0.16:
             return (70, 72, 70)
-        if d < 0.30:
+        if d < 0.31:
             return (96, 98, 94) if (math.atan2(dy, dz) * 8 / (2 * math.pi)) % 1.0 > 0.3 else (70, 72, 70)
         return (42, 42, 42)
 
@@ -1009,9 +1009,12 @@ def truck(parts, textures):
     part.solid(box_points(-0.58, 0.58, 0.52, 1.00, -3.02, 3.00), "truck", tex,
                lambda n: (A["chassis"], "z", "y"))
     wmap = lambda n: (A["wheel"], "dz", "dy") if abs(n[0]) > 0.9 else (A["tyre"], "z", "x")
+    # Octagonal wheels standing on a flat: their lowest face lies on the ground (y = 0).
+    radius = 0.52
+    centre = radius * math.cos(math.pi / 8)
     for z, x0, x1 in ((-2.05, 1.06, 1.40), (1.72, 0.92, 1.46)):
         for sx in (-1, 1):
-            part.solid(prism_x(0.50, z, 0.50, sx * x0, sx * x1, sides=8), "truck", tex, wmap, extra=(0.50, z))
+            part.solid(prism_x(centre, z, radius, sx * x0, sx * x1, sides=8), "truck", tex, wmap, extra=(centre, z))
     parts.append(part)
 
 
