@@ -28,7 +28,8 @@
 namespace {
 
 constexpr fixed kOne = 0x8000;
-constexpr int32_t kClear = static_cast<int32_t>(0xFF000000u);
+// The cleared frame: white at the farthest depth (a byte pattern, so clearing is a memset).
+constexpr int32_t kClear = -1;
 
 // A closed UV sphere in camera space: vertex positions, texture coordinates
 // (model units, two repeats around, one from pole to pole) and shades lit from above.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -310,8 +311,7 @@ protected:
     }
 
     void randomLook(TriangleRasterizer& a, TriangleRasterizer& b) {
-        int kind = range(0, 5);
-        if (kind == 0) {
+        if (rng() % 3 == 0) {
             int32_t colour = any();
             a.setFlatColour(colour);
             b.setFlatColour(colour);
@@ -337,11 +337,13 @@ protected:
     }
 
     int32_t shade() {
-        switch (rng() % 3) {
+        switch (rng() % 4) {
         case 0:
             return range(-16384, 0) * 256;
         case 1:
             return range(-8200, -8184) * 256;
+        case 2:
+            return kHalfShade + range(-1, 1);
         default:
             return any();
         }
@@ -431,16 +433,43 @@ TEST_F(FastMatchesReference, OnRandomFillsWithAnyVertexOrder) {
     TriangleRasterizer fast, ref;
     fast.setTarget(fastPixels.data(), fastDepth.data(), w, h);
     ref.setTarget(refPixels.data(), refDepth.data(), w, h);
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 8000; ++i) {
         randomLook(fast, ref);
         randomClip(fast, ref, w, h);
-        fixed ox = range(-10 * kOne, (w + 10) * kOne), oy = range(-10 * kOne, (h + 10) * kOne);
-        fixed reach = rng() % 2 ? 64 * kOne : range(1, 3 * kOne);
         FillVertex v[3];
-        for (FillVertex& p : v)
-            p = {ox + range(-reach, reach),          oy + range(-reach, reach),
-                 range(-kOne, 300 * kOne),           static_cast<int16_t>(any()) * kOne,
-                 static_cast<int16_t>(any()) * kOne, shade()};
+        auto coordinates = [&] { return static_cast<int16_t>(any()) * kOne; };
+        switch (rng() % 8) {
+        case 0: // anywhere in the 32-bit range
+            for (FillVertex& p : v) p = {any(), any(), any(), coordinates(), coordinates(), shade()};
+            v[0].sx = INT32_MAX - range(0, 0x7FFF); // where rounding up wraps
+            v[1].sy = INT32_MAX - range(0, 0x7FFF);
+            break;
+        case 1:
+        case 2:
+        case 3: { // right triangles on whole pixels with power-of-two legs, shades near the threshold
+            fixed ox = range(-4, w + 4) * kOne, oy = range(-4, h + 4) * kOne, leg = kOne << range(0, 5);
+            int32_t base = kHalfShade / 256 + range(-4, 4);
+            auto near = [&] { return rng() % 2 ? base * 256 : (base + range(-8, 8)) * 256; };
+            fixed z = range(0, 300 * kOne);
+            v[0] = {ox, oy, z, coordinates(), coordinates(), near()};
+            v[1] = {ox, oy + leg, z + range(-kOne, kOne), coordinates(), coordinates(), near()};
+            v[2] = {ox + leg, oy, z + range(-kOne, kOne), coordinates(), coordinates(), near()};
+            break;
+        }
+        default: {
+            fixed ox = range(-10 * kOne, (w + 10) * kOne), oy = range(-10 * kOne, (h + 10) * kOne);
+            fixed reach = rng() % 2 ? 64 * kOne : range(1, 3 * kOne);
+            for (FillVertex& p : v)
+                p = {ox + range(-reach, reach),
+                     oy + range(-reach, reach),
+                     range(-kOne, 300 * kOne),
+                     coordinates(),
+                     coordinates(),
+                     shade()};
+            break;
+        }
+        }
+        std::shuffle(std::begin(v), std::end(v), rng);
         if (rng() % 4 == 0) v[1].sy = v[0].sy;
         if (rng() % 4 == 0) v[2].sy = v[1].sy;
         fast.fillTriangle(v[0], v[1], v[2]);
