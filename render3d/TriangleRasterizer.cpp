@@ -214,8 +214,9 @@ template <int kLook> void fillRows(Fill f) {
 void TriangleRasterizer::setTarget(int32_t* pixels, int16_t* depth, int32_t width, int32_t height) {
     m_pixels = pixels;
     m_depth = depth;
-    m_width = width < 0 ? 0 : width;
-    m_height = height < 0 ? 0 : height;
+    const bool usable = pixels != nullptr && depth != nullptr && width > 0 && height > 0;
+    m_width = usable ? width : 0; // an unusable target clips everything away
+    m_height = usable ? height : 0;
     setClip(0, 0, m_width, m_height);
 }
 

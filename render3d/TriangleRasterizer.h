@@ -26,7 +26,8 @@ struct ProjectedPoint {
     int32_t invZ = 0;
 };
 
-// The invZ of a point nearer than 2.0, which is never projected.
+// The invZ of a point nearer than 2.0, which is never projected. A point at
+// exactly 2.0 projects to this same value and counts as unprojected too.
 inline constexpr int32_t kUnprojected = 0x20000000;
 // invZ at and above this value means 3.0 or nearer.
 inline constexpr int32_t kNearInvZ = 0x15555555;
@@ -65,12 +66,13 @@ class TriangleRasterizer {
 public:
     // The pixel store (width x height, row stride width) and its depth buffer
     // (one entry per pixel). Resets the clip rectangle to the whole target.
+    // Without both stores, nothing is drawn.
     void setTarget(int32_t* pixels, int16_t* depth, int32_t width, int32_t height);
     // The half-open rectangle drawing is limited to, clamped to the target.
     void setClip(int32_t left, int32_t top, int32_t right, int32_t bottom);
     // Projection scale in whole pixels and where the optical axis meets the screen (fixed pixels).
     void setProjection(int32_t focalLength, fixed centreX, fixed centreY);
-    // Texture of the faces drawn next: 2^sizeLog2 square texels (row-major; only
+    // Texture of the faces drawn next: 2^sizeLog2 x 2^sizeLog2 texels (row-major; only
     // the low 24 bits of each word are used), texture coordinates scaled by
     // coordShift. The texels must stay alive while faces are drawn. Without
     // texels, or when the size and shift give no valid texel address

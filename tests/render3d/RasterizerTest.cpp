@@ -159,6 +159,8 @@ TEST(Rasterizer, NearTrianglesAreDroppedOnlyWhenLarge) {
         {0x18000, kOne, false},        // exactly 3.0 counts as near
         {0x18001, kOne * 3 / 2, true}, // just beyond: split and drawn
         {0x1FFFF, kOne * 3 / 2, true},
+        {0x10000, kOne / 4, false}, // 32 px, but at exactly 2.0 every vertex reads as unprojected
+        {0x10001, kOne / 4, true},
     };
     for (const Case& c : cases) {
         Frame f;
