@@ -300,6 +300,31 @@ class FastMatchesReference : public ::testing::Test {
 protected:
     std::mt19937 rng{20261222};
     std::vector<int32_t> texels;
+    // Two copies of one random frame: the fast path draws into the first, the plain path into the second.
+    int32_t width = 0;
+    std::vector<int32_t> fastPixels, refPixels;
+    std::vector<int16_t> fastDepth, refDepth;
+    TriangleRasterizer fast, ref;
+
+    void startTwins(int32_t w, int32_t h) {
+        width = w;
+        fastPixels.assign(w * h, 0);
+        fastDepth.assign(w * h, 0);
+        randomBackground(fastPixels, fastDepth);
+        refPixels = fastPixels;
+        refDepth = fastDepth;
+        fast = TriangleRasterizer();
+        ref = TriangleRasterizer();
+        fast.setTarget(fastPixels.data(), fastDepth.data(), w, h);
+        ref.setTarget(refPixels.data(), refDepth.data(), w, h);
+    }
+
+    void expectIdenticalFrames() {
+        for (size_t i = 0; i < fastPixels.size(); ++i) {
+            ASSERT_EQ(fastPixels[i], refPixels[i]) << "pixel " << i % width << "," << i / width;
+            ASSERT_EQ(fastDepth[i], refDepth[i]) << "depth " << i % width << "," << i / width;
+        }
+    }
 
     int32_t any() { return static_cast<int32_t>(rng()); }
     int32_t range(int32_t lo, int32_t hi) { return lo + static_cast<int32_t>(rng() % uint32_t(hi - lo + 1)); }
@@ -360,14 +385,7 @@ protected:
     }
 
     void compareFrames(int32_t w, int32_t h, int triangles) {
-        std::vector<int32_t> fastPixels(w * h), refPixels;
-        std::vector<int16_t> fastDepth(w * h), refDepth;
-        randomBackground(fastPixels, fastDepth);
-        refPixels = fastPixels;
-        refDepth = fastDepth;
-        TriangleRasterizer fast, ref;
-        fast.setTarget(fastPixels.data(), fastDepth.data(), w, h);
-        ref.setTarget(refPixels.data(), refDepth.data(), w, h);
+        startTwins(w, h);
         int32_t focal = ((std::min(w, h) >> 1) * 0x1C000) >> 15;
         fast.setProjection(focal, w << 14, h * 0x4000);
         ref.setProjection(focal, w << 14, h * 0x4000);
@@ -411,10 +429,7 @@ protected:
         }
         ASSERT_EQ(fast.fillCount(), ref.fillCount());
         ASSERT_GT(fast.fillCount(), 0u);
-        for (int32_t i = 0; i < w * h; ++i) {
-            ASSERT_EQ(fastPixels[i], refPixels[i]) << "pixel " << i % w << "," << i / w;
-            ASSERT_EQ(fastDepth[i], refDepth[i]) << "depth " << i % w << "," << i / w;
-        }
+        expectIdenticalFrames();
     }
 };
 
@@ -427,14 +442,7 @@ TEST_F(FastMatchesReference, OnRandomFaces) {
 TEST_F(FastMatchesReference, OnRandomFillsWithAnyVertexOrder) {
     // fillTriangle itself, including orders drawTriangle never passes and steep or sliver shapes.
     const int32_t w = 80, h = 70;
-    std::vector<int32_t> fastPixels(w * h), refPixels;
-    std::vector<int16_t> fastDepth(w * h), refDepth;
-    randomBackground(fastPixels, fastDepth);
-    refPixels = fastPixels;
-    refDepth = fastDepth;
-    TriangleRasterizer fast, ref;
-    fast.setTarget(fastPixels.data(), fastDepth.data(), w, h);
-    ref.setTarget(refPixels.data(), refDepth.data(), w, h);
+    startTwins(w, h);
     for (int i = 0; i < 8000; ++i) {
         randomLook(fast, ref);
         randomClip(fast, ref, w, h);
@@ -477,8 +485,7 @@ TEST_F(FastMatchesReference, OnRandomFillsWithAnyVertexOrder) {
         fast.fillTriangle(v[0], v[1], v[2]);
         ref.fillTriangleReference(v[0], v[1], v[2]);
     }
-    ASSERT_EQ(fastPixels, refPixels);
-    ASSERT_EQ(fastDepth, refDepth);
+    expectIdenticalFrames();
 }
 
 TEST(Rasterizer, NothingIsDrawnOutsideTheClip) {
