@@ -129,7 +129,7 @@ struct Scene {
 
 void run(benchmark::State& state, Scene& scene, bool reference) {
     scene.frame(reference); // warm-up
-    scene.raster.resetFillCount();
+    scene.raster.resetCounts();
     int64_t faces = 0, frames = 0;
     for (auto _ : state) {
         faces += scene.frame(reference);

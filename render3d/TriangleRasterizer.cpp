@@ -279,9 +279,10 @@ ScreenVertex TriangleRasterizer::midpoint(const ScreenVertex& p, const ScreenVer
 }
 
 template <bool kReference>
-void TriangleRasterizer::drawPieces(const ScreenVertex& q1, const ScreenVertex& q2, const ScreenVertex& q3) {
+void TriangleRasterizer::drawPieces(const ScreenVertex& q1, const ScreenVertex& q2, const ScreenVertex& q3,
+                                    int32_t level) {
     ScreenVertex p1 = q1, p2 = q2, p3 = q3;
-    for (;;) {
+    for (;; ++level) {
         if (p1.invZ != kUnprojected && p2.invZ != kUnprojected && p3.invZ != kUnprojected) {
             // Winding: clockwise on screen (y down) is a front face.
             uint64_t cross =
@@ -322,10 +323,16 @@ void TriangleRasterizer::drawPieces(const ScreenVertex& q1, const ScreenVertex& 
         // Too near to split any further: every vertex at 3.0 or nearer (or unprojected).
         if (p1.invZ >= kNearInvZ && p2.invZ >= kNearInvZ && p3.invZ >= kNearInvZ) return;
 
+        // Faces with camera coordinates beyond +-2^30 (where midpoint sums wrap)
+        // or screen positions that wrap may never shrink, or split into
+        // millions of pieces: give up on them.
+        if (level >= kMaxSplitLevels || m_splitsLeft == 0) return;
+        --m_splitsLeft;
+
         ScreenVertex m12 = midpoint(p1, p2), m23 = midpoint(p2, p3), m31 = midpoint(p3, p1);
-        drawPieces<kReference>(p1, m12, m31);
-        drawPieces<kReference>(m12, p2, m23);
-        drawPieces<kReference>(m31, m23, p3);
+        drawPieces<kReference>(p1, m12, m31, level + 1);
+        drawPieces<kReference>(m12, p2, m23, level + 1);
+        drawPieces<kReference>(m31, m23, p3, level + 1);
         p1 = m23;
         p2 = m31;
         p3 = m12;
@@ -334,12 +341,16 @@ void TriangleRasterizer::drawPieces(const ScreenVertex& q1, const ScreenVertex& 
 
 void TriangleRasterizer::drawTriangle(const ScreenVertex& p1, const ScreenVertex& p2,
                                       const ScreenVertex& p3) {
-    drawPieces<false>(p1, p2, p3);
+    m_splitsLeft = kMaxSplitsPerFace;
+    drawPieces<false>(p1, p2, p3, 0);
+    m_splitCount += kMaxSplitsPerFace - m_splitsLeft;
 }
 
 void TriangleRasterizer::drawTriangleReference(const ScreenVertex& p1, const ScreenVertex& p2,
                                                const ScreenVertex& p3) {
-    drawPieces<true>(p1, p2, p3);
+    m_splitsLeft = kMaxSplitsPerFace;
+    drawPieces<true>(p1, p2, p3, 0);
+    m_splitCount += kMaxSplitsPerFace - m_splitsLeft;
 }
 
 void TriangleRasterizer::fillTriangle(const FillVertex& a, const FillVertex& b, const FillVertex& c) {

@@ -33,6 +33,13 @@ inline constexpr int32_t kUnprojected = 0x20000000;
 inline constexpr int32_t kNearInvZ = 0x15555555;
 // Triangles up to this many pixel columns and rows are filled without splitting.
 inline constexpr int32_t kMaxFillSpan = 64;
+// Limits of splitting, far beyond what any face of the game needs (each level
+// halves a piece's camera-space extent, and pieces outside the clip are not
+// split): only faces with camera coordinates near the 32-bit limits, whose
+// midpoint sums or screen positions wrap, reach them. Such a face is drawn
+// only in part instead of splitting forever or into millions of pieces.
+inline constexpr int32_t kMaxSplitLevels = 48;
+inline constexpr uint32_t kMaxSplitsPerFace = 1u << 16;
 // Pixels whose interpolated shade value is at or below this are drawn at half brightness.
 inline constexpr int32_t kHalfShade = -0x200000;
 // The flat colour of an untextured face whose material has no colour of its own.
@@ -104,7 +111,12 @@ public:
 
     // How many times drawTriangle (either form) has called a fill; for tests and benchmarks.
     uint64_t fillCount() const { return m_fillCount; }
-    void resetFillCount() { m_fillCount = 0; }
+    // How many times drawTriangle (either form) has split a piece into four.
+    uint64_t splitCount() const { return m_splitCount; }
+    void resetCounts() {
+        m_fillCount = 0;
+        m_splitCount = 0;
+    }
 
     int32_t* pixels() const { return m_pixels; }
     int16_t* depth() const { return m_depth; }
@@ -120,7 +132,7 @@ public:
 
 private:
     template <bool kReference>
-    void drawPieces(const ScreenVertex& p1, const ScreenVertex& p2, const ScreenVertex& p3);
+    void drawPieces(const ScreenVertex& p1, const ScreenVertex& p2, const ScreenVertex& p3, int32_t level);
     ScreenVertex midpoint(const ScreenVertex& p, const ScreenVertex& q) const;
 
     int32_t* m_pixels = nullptr;
@@ -140,4 +152,6 @@ private:
     int32_t m_coordShift = 0;
     int32_t m_flatColour = kMissingTextureColour;
     uint64_t m_fillCount = 0;
+    uint64_t m_splitCount = 0;
+    uint32_t m_splitsLeft = 0; // of the face being drawn
 };

@@ -439,6 +439,26 @@ TEST_F(FastMatchesReference, OnRandomFaces) {
     compareFrames(960, 1280, 300);
 }
 
+TEST_F(FastMatchesReference, OnFacesNearThe32BitLimits) {
+    // Midpoint sums and screen positions wrap here: splitting must still end
+    // (within its limits), stay inside the frame and agree between the paths.
+    startTwins(240, 320);
+    fast.setProjection(420, 120 * kOne, 160 * kOne);
+    ref.setProjection(420, 120 * kOne, 160 * kOne);
+    for (int i = 0; i < 40; ++i) {
+        randomLook(fast, ref);
+        ScreenVertex v[3];
+        for (ScreenVertex& p : v) {
+            fixed z = i % 2 ? any() : range(2 * kOne, 40 * kOne);
+            p = inCamera(fast, any(), any(), z, 0, 0, shade());
+        }
+        fast.drawTriangle(v[0], v[1], v[2]);
+        ref.drawTriangleReference(v[0], v[1], v[2]);
+    }
+    ASSERT_EQ(fast.splitCount(), ref.splitCount());
+    expectIdenticalFrames();
+}
+
 TEST_F(FastMatchesReference, OnRandomFillsWithAnyVertexOrder) {
     // fillTriangle itself, including orders drawTriangle never passes and steep or sliver shapes.
     const int32_t w = 80, h = 70;
