@@ -14,8 +14,12 @@ using angle = int32_t;
 inline constexpr fixed kFixedOne = 0x8000;
 
 // Integer to fixed and back (the shift right rounds toward minus infinity).
-constexpr fixed toFixed(int32_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v) << 15); }
-constexpr int32_t fixedToInt(fixed v) { return v >> 15; }
+constexpr fixed toFixed(int32_t v) {
+    return static_cast<int32_t>(static_cast<uint32_t>(v) << 15);
+}
+constexpr int32_t fixedToInt(fixed v) {
+    return v >> 15;
+}
 
 // Low 32 bits of the 64-bit product shifted right by 15.
 constexpr fixed fmul(fixed a, fixed b) {
@@ -28,13 +32,19 @@ constexpr fixed fdiv(fixed a, fixed b) {
 }
 
 // 1/a as 0x40000000 / a in 32-bit division; a must not be 0.
-constexpr fixed finv(fixed a) { return 0x40000000 / a; }
+constexpr fixed finv(fixed a) {
+    return 0x40000000 / a;
+}
 
 // 2^45 / a in 64 bits: a reciprocal with 30 more fraction bits; a must not be 0.
-constexpr int64_t finv30(fixed a) { return (static_cast<int64_t>(0x2000) << 32) / a; }
+constexpr int64_t finv30(fixed a) {
+    return (static_cast<int64_t>(0x2000) << 32) / a;
+}
 
 // x / a for r = finv30(a): low 32 bits of (x * r) >> 30.
-constexpr fixed fmulInv30(fixed x, int64_t r) { return static_cast<int32_t>((static_cast<int64_t>(x) * r) >> 30); }
+constexpr fixed fmulInv30(fixed x, int64_t r) {
+    return static_cast<int32_t>((static_cast<int64_t>(x) * r) >> 30);
+}
 
 // Square root of a fixed value held in 64 bits (the magnitude's root for negatives),
 // by integer Newton steps from (v + 1.0) / 2.
@@ -70,7 +80,7 @@ constexpr fixed damp(fixed v, int32_t k) {
     return ((w ^ v) < 0) ? 0 : w;
 }
 
-// Logical shift right for n 0..31; 0 for n 32..255.
+// Logical shift right for n 0..31; 0 for n 32..255 (and for any n outside 0..31).
 constexpr int32_t ushr(int32_t a, int32_t n) {
-    return n >= 32 ? 0 : static_cast<int32_t>(static_cast<uint32_t>(a) >> n);
+    return static_cast<uint32_t>(n) >= 32u ? 0 : static_cast<int32_t>(static_cast<uint32_t>(a) >> n);
 }

@@ -14,7 +14,9 @@ uint32_t realTick() {
 }
 } // namespace
 
-uint32_t tickCount() { return g_virtual.load() ? g_virtualTick.load() : realTick(); }
+uint32_t tickCount() {
+    return g_virtual.load() ? g_virtualTick.load() : realTick();
+}
 
 void sleepMilliseconds(uint32_t ms) {
     if (g_virtual.load()) {
@@ -29,8 +31,14 @@ void useVirtualClock(uint32_t startTick) {
     g_virtual.store(true);
 }
 
-void useRealClock() { g_virtual.store(false); }
+void useRealClock() {
+    g_virtual.store(false);
+}
 
-bool virtualClockActive() { return g_virtual.load(); }
+bool virtualClockActive() {
+    return g_virtual.load();
+}
 
-void advanceVirtualClock(uint32_t ms) { g_virtualTick.fetch_add(ms); }
+void advanceVirtualClock(uint32_t ms) {
+    g_virtualTick.fetch_add(ms);
+}

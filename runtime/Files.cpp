@@ -16,7 +16,9 @@ bool setProgramFolder(const char* folder) {
     return true;
 }
 
-const char* programFolder() { return g_folder; }
+const char* programFolder() {
+    return g_folder;
+}
 
 bool resolvePath(const char* name, char* out) {
     if (name[0] == '/') ++name;

@@ -24,4 +24,6 @@ public:
 
 // A new stream with `name` open, or null when the file cannot be opened.
 Ref<InputStream> openStream(const char* name);
-inline Ref<InputStream> openStream(const String* name) { return name ? openStream(name->text) : nullptr; }
+inline Ref<InputStream> openStream(const String* name) {
+    return name ? openStream(name->text) : nullptr;
+}

@@ -81,4 +81,6 @@ private:
 };
 
 // A Ref to `target` cast down to a subclass (the caller knows the dynamic type).
-template <class T, class U> Ref<T> refCast(const Ref<U>& target) { return Ref<T>(static_cast<T*>(target.get())); }
+template <class T, class U> Ref<T> refCast(const Ref<U>& target) {
+    return Ref<T>(static_cast<T*>(target.get()));
+}

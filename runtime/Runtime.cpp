@@ -11,8 +11,12 @@ RuntimeHook g_tableBuilder = nullptr;
 Ref<InputStream> g_readStream;
 } // namespace
 
-void setModelRegistryReset(RuntimeHook hook) { g_modelRegistryReset = hook; }
-void setTableBuilder(RuntimeHook hook) { g_tableBuilder = hook; }
+void setModelRegistryReset(RuntimeHook hook) {
+    g_modelRegistryReset = hook;
+}
+void setTableBuilder(RuntimeHook hook) {
+    g_tableBuilder = hook;
+}
 
 void initRuntime() {
     if (g_modelRegistryReset) g_modelRegistryReset();
@@ -23,8 +27,12 @@ void initRuntime() {
     readLimit = 0;
 }
 
-void setReadStream(Ref<InputStream> stream) { g_readStream = std::move(stream); }
-Ref<InputStream> readStream() { return g_readStream; }
+void setReadStream(Ref<InputStream> stream) {
+    g_readStream = std::move(stream);
+}
+Ref<InputStream> readStream() {
+    return g_readStream;
+}
 
 int32_t readByte() {
     if (readPos >= readLimit) {

@@ -30,9 +30,13 @@ bool String::equals(const String* other) const {
     return std::strcmp(text, other->text) == 0;
 }
 
-int32_t String::length() const { return text ? static_cast<int32_t>(std::strlen(text)) : 0; }
+int32_t String::length() const {
+    return text ? static_cast<int32_t>(std::strlen(text)) : 0;
+}
 
-bool equals(const String* a, const String* b) { return a && a->equals(b); }
+bool equals(const String* a, const String* b) {
+    return a && a->equals(b);
+}
 
 String* intern(const char* literal) {
     for (String* s = g_literalTable; s; s = s->next)

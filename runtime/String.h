@@ -32,4 +32,6 @@ String* intern(const char* literal);
 
 // String equality as String::equals; false when `a` is null.
 bool equals(const String* a, const String* b);
-inline bool equals(const Ref<String>& a, const Ref<String>& b) { return equals(a.get(), b.get()); }
+inline bool equals(const Ref<String>& a, const Ref<String>& b) {
+    return equals(a.get(), b.get());
+}

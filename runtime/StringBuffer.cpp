@@ -52,7 +52,9 @@ void StringBuffer::appendCString(const char* s) {
     for (int32_t i = 0; i < n; ++i) appendChar(s[i]);
 }
 
-Ref<String> StringBuffer::toString() const { return String::fromBytes(buffer, length); }
+Ref<String> StringBuffer::toString() const {
+    return String::fromBytes(buffer, length);
+}
 
 void StringBuffer::clear() {
     length = 0;

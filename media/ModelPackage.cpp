@@ -1,0 +1,194 @@
+#include "media/ModelPackage.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "runtime/Runtime.h"
+#include "runtime/StringBuffer.h"
+
+RefArray<V3dMaterial> materialTable;
+Ref<V3dModel> modelList;
+
+namespace {
+
+// Empties the registries (run by initRuntime): the models, then each material's
+// texture and the material, then the table.
+void resetModelRegistry() {
+    modelList = nullptr;
+    for (int32_t i = 0; i < materialTable.length && materialTable.data; ++i) {
+        if (materialTable[i]) materialTable[i]->texture = nullptr;
+        materialTable[i] = nullptr;
+    }
+    materialTable = RefArray<V3dMaterial>();
+}
+
+const bool g_registryResetInstalled = (setModelRegistryReset(resetModelRegistry), true);
+
+// Big-endian reading over the runtime's buffered bytes, remembering whether the
+// data ended before a value was complete.
+class PackageReader {
+public:
+    int32_t byte() {
+        int32_t b = readByte();
+        if (b < 0) ended = true;
+        return b;
+    }
+    int32_t u16() {
+        int32_t high = byte();
+        int32_t low = byte();
+        return (high << 8 | low) & 0xFFFF;
+    }
+    int32_t s32() {
+        uint32_t v = 0;
+        for (int32_t k = 0; k < 4; ++k) v = v << 8 | static_cast<uint32_t>(byte() & 0xFF);
+        return static_cast<int32_t>(v);
+    }
+    void shorts(ShortArray& values) {
+        for (int32_t k = 0; k < values.length && !ended; ++k) values[k] = static_cast<int16_t>(u16());
+    }
+    bool ended = false;
+};
+
+// Keeps the faces whose every corner and material can be drawn: a vertex number
+// below positionCount + aliases, an alias naming a position vertex, a material
+// that exists. The face arrays shrink to the faces kept.
+void keepDrawableFaces(V3dModel* model, int32_t materials) {
+    int32_t faces = model->corner1.length;
+    int32_t limit = model->positionCount + model->vertexAlias.length;
+    auto cornerOk = [&](int32_t v) {
+        if (v < 0 || v >= limit) return false;
+        if (v < model->positionCount) return true;
+        int32_t a = model->vertexAlias[v - model->positionCount];
+        return a >= 0 && a < model->positionCount;
+    };
+    int32_t kept = 0;
+    for (int32_t f = 0; f < faces; ++f) {
+        int32_t material = static_cast<int8_t>(model->faceMaterial[f]);
+        if (!cornerOk(model->corner1[f]) || !cornerOk(model->corner2[f]) || !cornerOk(model->corner3[f]) ||
+            material < 0 || material >= materials)
+            continue;
+        ++kept;
+    }
+    if (kept == faces) return;
+    ShortArray c1 = model->corner1, c2 = model->corner2, c3 = model->corner3;
+    ByteArray m = model->faceMaterial;
+    model->allocFaces(kept);
+    int32_t to = 0;
+    for (int32_t f = 0; f < faces; ++f) {
+        int32_t material = static_cast<int8_t>(m[f]);
+        if (!cornerOk(c1[f]) || !cornerOk(c2[f]) || !cornerOk(c3[f]) || material < 0 || material >= materials)
+            continue;
+        model->corner1[to] = c1[f];
+        model->corner2[to] = c2[f];
+        model->corner3[to] = c3[f];
+        model->faceMaterial[to] = m[f];
+        ++to;
+    }
+}
+
+// One model record after its name; null when the data ended inside it or the
+// model has fewer than 8 vertices.
+Ref<V3dModel> readModel(PackageReader& in, const Ref<String>& modelName, int32_t materials) {
+    Ref<V3dModel> model(new V3dModel());
+    model->name = modelName;
+    model->scale = in.s32();
+    model->offsetX = in.s32();
+    model->offsetY = in.s32();
+    model->offsetZ = in.s32();
+    int32_t vertices = in.u16();
+    model->allocVertices(vertices);
+    in.shorts(model->vx);
+    in.shorts(model->vy);
+    in.shorts(model->vz);
+    in.shorts(model->vs);
+    in.shorts(model->vt);
+    int32_t aliases = in.u16();
+    model->vertexAlias = ShortArray::create(aliases);
+    in.shorts(model->vertexAlias);
+    int32_t faces = in.u16();
+    model->allocFaces(faces);
+    in.shorts(model->corner1);
+    in.shorts(model->corner2);
+    in.shorts(model->corner3);
+    for (int32_t f = 0; f < faces && !in.ended; ++f) model->faceMaterial[f] = static_cast<uint8_t>(in.byte());
+    if (in.ended || vertices < 8) return nullptr;
+    keepDrawableFaces(model.get(), materials);
+    return model;
+}
+
+} // namespace
+
+void loadModels(const Ref<String>& name, const Ref<Vilib>&) {
+    (void)g_registryResetInstalled;
+    initRuntime();
+    Ref<StringBuffer> path(new StringBuffer());
+    path->appendChar('/');
+    path->appendString(name);
+    path->appendCString(".bin");
+    Ref<InputStream> stream = openStream(path->chars());
+    if (!stream) {
+        std::printf("V3dModel open error\n");
+        std::fflush(stdout);
+        return;
+    }
+    setReadStream(stream);
+    PackageReader in;
+
+    int32_t count = in.byte();
+    materialTable = RefArray<V3dMaterial>::create(count < 0 ? 0 : count + 1);
+    int32_t materials = 0;
+    for (int32_t i = 0; i < count && !in.ended; ++i) {
+        Ref<V3dMaterial> material(new V3dMaterial());
+        material->name = readString();
+        Ref<String> textureName = readString();
+        if (!textureName) {
+            material->colour = in.s32();
+        } else {
+            Ref<V3dTexture> texture(new V3dTexture());
+            texture->name = textureName;
+            material->texture = texture;
+            material->upLit = in.byte() == 1 ? 1 : 0;
+            texture->coordShift = in.byte();
+        }
+        if (in.ended) break;
+        materialTable[i] = material;
+        materials = i + 1;
+    }
+
+    while (!in.ended) {
+        Ref<String> modelName = readString();
+        if (!modelName) break;
+        Ref<V3dModel> model = readModel(in, modelName, materials);
+        if (!model) continue;
+        model->next = modelList;
+        modelList = model;
+    }
+    stream->close();
+    setReadStream(nullptr);
+}
+
+Ref<V3dModel> findModel(const Ref<String>& name) {
+    for (V3dModel* model = modelList.get(); model; model = model->next.get())
+        if (model->name == name || model->name->equals(name.get())) return model;
+    return nullptr;
+}
+
+void releaseSpareTextures(const char* prefix, Vilib* library) {
+    size_t prefixLength = prefix ? std::strlen(prefix) : 0;
+    for (int32_t i = 0; i < materialTable.length && materialTable.data; ++i) {
+        V3dMaterial* material = materialTable[i].get();
+        if (!material || !material->texture) continue;
+        V3dTexture* texture = material->texture.get();
+        const char* textureName = texture->name ? texture->name->text : "";
+        if (prefix && std::strncmp(textureName, prefix, prefixLength) == 0) {
+            texture->texels.reset();
+        } else if (!texture->texels.data && library) {
+            int32_t index = library->indexOf(texture->name);
+            if (index < 0) continue;
+            Ref<Vpicture> picture = library->getPicture(index);
+            if (picture)
+                texture->setPicture(texture->name, picture->pixels, picture->width, picture->height,
+                                    picture->opaque ? 0 : 1);
+        }
+    }
+}

@@ -1,0 +1,248 @@
+#include "render3d/V3dView.h"
+
+#include <algorithm>
+
+#include "media/ModelPackage.h"
+
+VertexBuffers vertexBuffers;
+
+namespace {
+inline int32_t wrapSum(std::initializer_list<int32_t> terms) {
+    uint32_t sum = 0;
+    for (int32_t t : terms) sum += static_cast<uint32_t>(t);
+    return static_cast<int32_t>(sum);
+}
+} // namespace
+
+V3dView::V3dView() : light(new Vector()) { m_viewMatrix = new Vmat(); }
+
+void V3dView::setSize(int32_t w, int32_t h) {
+    if (w == m_width && h == m_height && w == requestedWidth.load() && h == requestedHeight.load()) return;
+    requestedWidth.store(w);
+    requestedHeight.store(h);
+    if (m_width == 0) applySize();
+}
+
+int32_t V3dView::applySize() {
+    int32_t w = requestedWidth.load();
+    int32_t h = requestedHeight.load();
+    if (w == m_width && h == m_height) return 0;
+    Viewport::setSize(w, h);
+    focalLength = static_cast<int32_t>((static_cast<int64_t>(std::min(w, h) >> 1) * 0x1C000) >> 15);
+    centreY = static_cast<int32_t>(static_cast<uint32_t>(h) * static_cast<uint32_t>(centreRatio));
+    centreX = static_cast<int32_t>(static_cast<uint32_t>(w) << 14);
+    int64_t pixels = static_cast<int64_t>(w) * h;
+    depthBuffer = ShortArray::create(pixels < 0 || pixels > 0x3FFFFFFF ? -1 : static_cast<int32_t>(pixels));
+    return 1;
+}
+
+void V3dView::setCentreRatio(fixed ratio) {
+    centreRatio = ratio;
+    centreY = static_cast<int32_t>(static_cast<uint32_t>(m_height) * static_cast<uint32_t>(ratio));
+}
+
+void V3dView::layout(fixed, fixed, fixed) {
+    Vmat* camera = m_viewMatrix.get();
+    camera->setIdentity();
+    camera->translate(-m_x, -m_y, -m_z);
+    camera->rotateY(m_yaw);
+    camera->rotateX(tilt);
+    camera->mulEntries(0x8000, 0, 0, 0, 0, 0x8000, 0, 0, 0, 0, -0x8000, 0, 0, 0, 0, 0x8000);
+    light->setXyz(0, -0x8000, 0);
+    camera->rotateVectorInPlace(light.get());
+    traverse(m_firstChild.get(), camera);
+    if (m_dirtyCount != 0) {
+        // Re-sort far to near: insertByDepth keeps equal keys in their old order.
+        Ref<Vsprite> node = m_firstChild;
+        m_firstChild = nullptr;
+        while (node) {
+            Ref<Vsprite> next = node->m_next;
+            node->m_next = nullptr;
+            node->m_parent = nullptr;
+            insertByDepth(node.get());
+            node = next;
+        }
+    }
+}
+
+void V3dView::traverse(Vsprite* node, Vmat* parent) {
+    for (; node; node = node->m_next.get()) {
+        bool is3d = node->m_model || node->m_viewMatrix || (node->m_firstChild && node->m_firstChild->m_model);
+        if (!is3d) {
+            node->layout(0, 0, 0x8000);
+            continue;
+        }
+        if (!node->m_viewMatrix) node->m_viewMatrix = new Vmat();
+        Vmat* v = node->m_viewMatrix.get();
+        v->copyFrom(node);
+        v->translate(node->m_x, node->m_y, node->m_z);
+        v->mul(parent);
+
+        if (V3dModel* model = node->m_model.get()) {
+            int32_t s = wrapSum({v->checksum(), centreY, m_width, m_height});
+            if (s != node->m_stamp) {
+                node->m_stamp = s;
+                int32_t n = model->vx.length;
+                if (n >= 8) transformModel(model, v, n - 8, n);
+                fixed zmin = 0x7FFFFFFF;
+                int32_t near = 0;
+                fixed sxMin = 0x7FFFFFFF, sxMax = static_cast<int32_t>(0x80000000u);
+                fixed syMin = 0x7FFFFFFF, syMax = static_cast<int32_t>(0x80000000u);
+                for (int32_t k = n - 8; k < n && n >= 8; ++k) {
+                    fixed cz = vertexBuffers.cameraZ[k];
+                    if (cz > farLimit) {
+                        near = 8; // beyond the far limit: hidden
+                        break;
+                    }
+                    zmin = std::min(zmin, cz);
+                    if (cz < 0x10000) {
+                        ++near;
+                        continue;
+                    }
+                    sxMin = std::min(sxMin, vertexBuffers.screenX[k]);
+                    sxMax = std::max(sxMax, vertexBuffers.screenX[k]);
+                    syMin = std::min(syMin, vertexBuffers.screenY[k]);
+                    syMax = std::max(syMax, vertexBuffers.screenY[k]);
+                }
+                if (n < 8 || sxMin >= sxMax || syMin >= syMax || near == 8) {
+                    node->m_depth = 0;
+                    node->setBounds(0, 0, 0, 0);
+                } else {
+                    node->m_depth = zmin;
+                    if (!node->setBounds(sxMin >> 15, syMin >> 15, wrapSum({sxMax, 0x7FFF}) >> 15,
+                                         wrapSum({syMax, 0x7FFF}) >> 15))
+                        node->invalidateAll();
+                }
+                if (node->m_parent) node->m_parent->m_depth = node->m_depth;
+            }
+        } else if (node->m_pictureIndex != -1) {
+            int32_t s = wrapSum({v->checksum(), static_cast<int32_t>(static_cast<uint32_t>(node->m_pictureIndex) * 0x800000u),
+                                 node->m_scale, node->m_opacity, centreY, m_width, m_height});
+            if (s != node->m_stamp) {
+                node->m_stamp = s;
+                fixed z = v->m14;
+                if (z <= 0x10000 || z >= farLimit) {
+                    node->m_left = node->m_right = 0;
+                } else {
+                    node->m_depth = z;
+                    int64_t k = static_cast<int64_t>(focalLength) * finv30(z);
+                    node->invalidateAll();
+                    node->place(wrapSum({centreX, static_cast<int32_t>((v->m12 * k) >> 30)}),
+                                wrapSum({centreY, -static_cast<int32_t>((v->m13 * k) >> 30)}),
+                                static_cast<int32_t>((node->m_scale * k) >> 30));
+                    node->invalidateAll();
+                }
+            }
+        }
+        if (node->m_firstChild && (node->m_model || node->m_width == 0)) traverse(node->m_firstChild.get(), v);
+    }
+}
+
+void V3dView::transformModel(V3dModel* model, Vmat* m, int32_t first, int32_t end) {
+    VertexBuffers& b = vertexBuffers;
+    if (!b.cameraX.data || b.cameraX.length < end) {
+        b.cameraX = IntArray::create(end);
+        b.cameraY = IntArray::create(end);
+        b.cameraZ = IntArray::create(end);
+        b.screenX = IntArray::create(end);
+        b.screenY = IntArray::create(end);
+        b.invZ = IntArray::create(end);
+    }
+    if (end > model->vx.length) end = model->vx.length;
+    rasterizer.setProjection(focalLength, centreX, centreY);
+    const int64_t scale = model->scale;
+    const int16_t* xs = model->vx.data;
+    const int16_t* ys = model->vy.data;
+    const int16_t* zs = model->vz.data;
+    for (int32_t v = first; v < end; ++v) {
+        uint32_t x = static_cast<uint32_t>(xs[v]), y = static_cast<uint32_t>(ys[v]), z = static_cast<uint32_t>(zs[v]);
+        auto rx = static_cast<int32_t>(x * static_cast<uint32_t>(m->m0) + y * static_cast<uint32_t>(m->m4) +
+                                       z * static_cast<uint32_t>(m->m8));
+        auto ry = static_cast<int32_t>(x * static_cast<uint32_t>(m->m1) + y * static_cast<uint32_t>(m->m5) +
+                                       z * static_cast<uint32_t>(m->m9));
+        auto rz = static_cast<int32_t>(x * static_cast<uint32_t>(m->m2) + y * static_cast<uint32_t>(m->m6) +
+                                       z * static_cast<uint32_t>(m->m10));
+        fixed cx = wrapSum({m->m12, static_cast<int32_t>((rx * scale) >> 30)});
+        fixed cy = wrapSum({m->m13, static_cast<int32_t>((ry * scale) >> 30)});
+        fixed cz = wrapSum({m->m14, static_cast<int32_t>((rz * scale) >> 30)});
+        b.cameraX[v] = cx;
+        b.cameraY[v] = cy;
+        b.cameraZ[v] = cz;
+        if (cz < 0x10000) {
+            b.invZ[v] = kUnprojected;
+        } else {
+            ProjectedPoint p = rasterizer.project(cx, cy, cz);
+            b.invZ[v] = p.invZ;
+            b.screenX[v] = p.sx;
+            b.screenY[v] = p.sy;
+        }
+    }
+    if (first == 0 && !model->nx.data) {
+        computeNormals(model);
+        const int32_t lx = light->x, ly = light->y, lz = light->z;
+        for (int32_t k = 0; k < model->shades.length; ++k) {
+            auto q = static_cast<int32_t>(static_cast<uint32_t>(lz) * static_cast<uint32_t>(model->nz[k]) +
+                                          static_cast<uint32_t>(ly) * static_cast<uint32_t>(model->ny[k]) +
+                                          static_cast<uint32_t>(lx) * static_cast<uint32_t>(model->nx[k])) >>
+                     15;
+            model->shades[k] = static_cast<int16_t>(-16384 - (q >> 1));
+        }
+    }
+}
+
+void V3dView::useMaterial(V3dMaterial* material) {
+    V3dTexture* texture = material ? material->texture.get() : nullptr;
+    const int32_t* texels = texture ? texture->texels.data : nullptr;
+    if (material == m_boundMaterial && texels == m_boundTexels) return;
+    m_boundMaterial = material;
+    m_boundTexels = texels;
+    if (texels) {
+        rasterizer.setTexture(texels, texture->sizeLog2, texture->coordShift);
+    } else {
+        // No texture, or one not bound: flat in the material's colour (mid grey without one).
+        int32_t colour = material && !texture && (material->colour & 0xFFFFFF) ? material->colour & 0xFFFFFF
+                                                                               : kMissingTextureColour;
+        rasterizer.setTexture(nullptr, 0, 0);
+        rasterizer.setFlatColour(colour);
+    }
+}
+
+void V3dView::drawModel(Vsprite* node, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    V3dModel* model = node->m_model.get();
+    if (!model || !node->m_viewMatrix || !m_store.data || !depthBuffer.data ||
+        static_cast<int64_t>(m_width) * m_height > m_store.length ||
+        static_cast<int64_t>(m_width) * m_height > depthBuffer.length)
+        return;
+    clipLeft = x0;
+    clipTop = y0;
+    clipRight = x1;
+    clipBottom = y1;
+    rasterizer.setTarget(m_store.data, depthBuffer.data, m_width, m_height);
+    rasterizer.setClip(x0, y0, x1, y1);
+    m_boundMaterial = nullptr;
+    m_boundTexels = nullptr;
+    transformModel(model, node->m_viewMatrix.get(), 0, model->positionCount);
+    const VertexBuffers& b = vertexBuffers;
+    const int16_t* shades = model->shades.data;
+    for (int32_t f = model->corner1.length - 1; f >= 0; --f) {
+        int32_t a[3] = {model->corner1[f], model->corner2[f], model->corner3[f]};
+        int32_t materialIndex = static_cast<int8_t>(model->faceMaterial[f]);
+        currentMaterial = materialIndex >= 0 && materialIndex < materialTable.length ? materialTable[materialIndex]
+                                                                                     : nullptr;
+        useMaterial(currentMaterial.get());
+        ScreenVertex p[3];
+        for (int i = 0; i < 3; ++i) {
+            int32_t r = model->positionOf(a[i]);
+            p[i].x = b.cameraX[r];
+            p[i].y = b.cameraY[r];
+            p[i].z = b.cameraZ[r];
+            p[i].s = static_cast<int32_t>(static_cast<uint32_t>(model->vs[r]) << 15);
+            p[i].t = static_cast<int32_t>(static_cast<uint32_t>(model->vt[r]) << 15);
+            p[i].sx = b.screenX[r];
+            p[i].sy = b.screenY[r];
+            p[i].invZ = b.invZ[r];
+            p[i].shade = shades ? shades[a[i]] * 256 : 0;
+        }
+        rasterizer.drawTriangle(p[0], p[1], p[2]);
+    }
+}

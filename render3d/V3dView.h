@@ -1,0 +1,77 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "math/Fixed.h"
+#include "math/Vector.h"
+#include "math/Vmat.h"
+#include "media/V3dMaterial.h"
+#include "media/V3dModel.h"
+#include "render3d/TriangleRasterizer.h"
+#include "runtime/CountedArray.h"
+#include "scene/Viewport.h"
+
+// The viewport that shows a 3D scene: its children are scene nodes, and a node
+// carrying a model is drawn in 3D (so are its descendants).
+//
+// Each flush runs layout (camera matrix from the view's position, heading and
+// tilt; the light turned into camera space; every 3D node given its camera
+// matrix, screen bounds and depth key; the children re-sorted far to near when
+// anything must be redrawn), then draws the dirty rectangles: a model node asks
+// drawModel to transform, project and rasterize its faces. Visibility between
+// models is decided per pixel by the rasterizer's packed depth test.
+//
+// A size asked for with setSize takes effect at the next applySize (once a
+// frame, on the game thread), except for a view never sized before.
+class V3dView : public Viewport {
+public:
+    V3dView();
+
+    // Draws the node's model clipped to the half-open rectangle.
+    void drawModel(Vsprite* node, int32_t x0, int32_t y0, int32_t x1, int32_t y1) override;
+    // The 3D positioning pass (the arguments are ignored).
+    void layout(fixed x, fixed y, fixed scale) override;
+    // Records the size wanted; applied at once only when the view was never sized.
+    void setSize(int32_t w, int32_t h) override;
+
+    // Gives node and each following sibling its camera matrix (node's own matrix,
+    // then its position, then `parent`), bounds and depth key.
+    virtual void traverse(Vsprite* node, Vmat* parent);
+    // Makes a pending size real: a new store and depth buffer, focal length 3.5 x
+    // half the smaller side, the optical axis at centreRatio of the height. 1 when
+    // the size changed, else 0.
+    virtual int32_t applySize();
+    // Moves the optical axis to `ratio` of the height.
+    virtual void setCentreRatio(fixed ratio);
+    // Transforms vertices first .. end - 1 of `model` by `m` into the shared
+    // vertex buffers and projects those at least 2.0 in front; on a model's first
+    // full transform it computes its normals and per-vertex shades.
+    virtual void transformModel(V3dModel* model, Vmat* m, int32_t first, int32_t end);
+
+    int32_t focalLength = 0;
+    fixed centreRatio = 0x4000;
+    Ref<Vector> light;
+    Ref<V3dMaterial> currentMaterial;
+    angle tilt = 0;
+    fixed centreX = 0;
+    fixed centreY = 0;
+    std::atomic<int32_t> requestedWidth{0};
+    std::atomic<int32_t> requestedHeight{0};
+    int32_t clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
+    fixed farLimit = 0x7FFFFFFF;
+    ShortArray depthBuffer;
+    TriangleRasterizer rasterizer;
+
+private:
+    // Points the rasterizer at the current face's texture (or its flat colour).
+    void useMaterial(V3dMaterial* material);
+    V3dMaterial* m_boundMaterial = nullptr;
+    const int32_t* m_boundTexels = nullptr;
+};
+
+// The shared vertex buffers, indexed by vertex number: camera x, y, z, screen x,
+// y and inverse depth. They grow to the largest model drawn and never shrink.
+struct VertexBuffers {
+    IntArray cameraX, cameraY, cameraZ, screenX, screenY, invZ;
+};
+extern VertexBuffers vertexBuffers;

@@ -1,0 +1,406 @@
+#include "render3d/VpolyTerrain.h"
+
+#include <cstring>
+
+#include "media/Vpicture.h"
+
+namespace {
+constexpr int32_t kGridSide = 256;
+constexpr int32_t kGridCells = kGridSide * kGridSide;
+constexpr int32_t kStoreGrowth = 2048;
+
+inline int32_t recordX(int32_t record) {
+    return record & 0x1FFF;
+}
+inline int32_t recordRegion(int32_t record) {
+    return (record >> 13) & 63;
+}
+inline int32_t recordDx(int32_t record) {
+    return record >> 19;
+}
+
+inline uint32_t mulWrap(int32_t a, int32_t b) {
+    return static_cast<uint32_t>(a) * static_cast<uint32_t>(b);
+}
+} // namespace
+
+void VpolyTerrain::setSize(int32_t w, int32_t h) {
+    m_width = w;
+    m_height = h;
+    mapWidth = static_cast<int32_t>(static_cast<uint32_t>(w) << 15);
+    mapHeight = static_cast<int32_t>(static_cast<uint32_t>(h) << 15);
+}
+
+void VpolyTerrain::allocTables(int32_t n) {
+    values = IntArray::create(n);
+    regionPictures = IntArray::create(n);
+    valueCount = 1;
+    m_valueTableFull = false;
+}
+
+int32_t VpolyTerrain::addValue(int32_t v) {
+    for (int32_t i = 0; i < valueCount && i < values.length; ++i)
+        if (values[i] == v) return i;
+    // The region field of an edge record holds 0..63, whatever the table size.
+    if (valueCount >= values.length || valueCount > 63) {
+        m_valueTableFull = true;
+        return 0;
+    }
+    values[valueCount] = v;
+    return valueCount++;
+}
+
+void VpolyTerrain::setRegionPicture(int32_t index, Vilib* lib, int32_t picture) {
+    library = lib;
+    if (index >= 0 && index < regionPictures.length) regionPictures[index] = picture;
+}
+
+void VpolyTerrain::initMap(int32_t width, int32_t rows, int32_t capacity, int32_t tableSize) {
+    allocTables(tableSize);
+    setSize(width, rows);
+    if (rowStart.data && rowStart.length == rows + 1) {
+        for (int32_t i = 0; i <= rows; ++i) rowStart[i] = 0;
+    } else {
+        rowStart = IntArray::create(rows + 1);
+        rowCursor = IntArray::create(rows + 1);
+    }
+    if (!edges.data || edges.length != capacity) edges = IntArray::create(capacity);
+    edgeCapacity = edges.length;
+    gapRow = rows;
+    if (rowStart.data) rowStart[rows] = edgeCapacity;
+    gapSize = edgeCapacity;
+    cacheRow = -1;
+}
+
+void VpolyTerrain::moveGapBehind(int32_t row) {
+    const int32_t rows = m_height;
+    int32_t* e = edges.data;
+    if (gapSize == 0) {
+        // Full: grow by a block and open the gap right behind this row.
+        int32_t end = rowStart[row + 1];
+        IntArray bigger = IntArray::create(edgeCapacity + kStoreGrowth);
+        if (!bigger.data) fatalOutOfMemory(static_cast<uint64_t>(edgeCapacity + kStoreGrowth) * 4);
+        std::memcpy(bigger.data, e, static_cast<size_t>(end) * 4);
+        std::memcpy(bigger.data + end + kStoreGrowth, e + end, static_cast<size_t>(edgeCapacity - end) * 4);
+        edges = bigger;
+        edgeCapacity += kStoreGrowth;
+        for (int32_t r = row + 1; r <= rows; ++r) rowStart[r] += kStoreGrowth;
+        gapSize = kStoreGrowth;
+    } else if (gapRow > row + 1) {
+        // The gap lies after this row: move the rows in between forward over it.
+        int32_t from = rowStart[row + 1];
+        int32_t count = rowStart[gapRow] - gapSize - from;
+        std::memmove(e + from + gapSize, e + from, static_cast<size_t>(count) * 4);
+        for (int32_t r = row + 1; r < gapRow; ++r) rowStart[r] += gapSize;
+    } else if (gapRow < row + 1) {
+        // The gap lies before: move the rows from the gap up to this one back into it.
+        int32_t from = rowStart[gapRow];
+        int32_t count = rowStart[row + 1] - from;
+        std::memmove(e + from - gapSize, e + from, static_cast<size_t>(count) * 4);
+        for (int32_t r = gapRow; r <= row; ++r) rowStart[r] -= gapSize;
+    }
+    gapRow = row + 1;
+}
+
+void VpolyTerrain::addEdge(int32_t x, int32_t row, int32_t nextX, int32_t otherFill, int32_t region,
+                           bool first) {
+    if (x > 8191 || row < 0 || row >= m_height || !edges.data || !rowStart.data) return;
+    if (x < 0) x = 0;
+    int32_t dx = nextX - x;
+    if (dx > 8191) dx = 8191;
+    if (dx < -8191) dx = -8191;
+
+    moveGapBehind(row);
+    int32_t begin = rowStart[row];
+    int32_t end = rowStart[row + 1] - gapSize; // the gap now starts here
+    int32_t i = begin;
+    while (i < end) {
+        int32_t record = edges[i];
+        int32_t rx = recordX(record);
+        if (rx > x || (rx == x && first && dx < recordDx(record))) break;
+        ++i;
+    }
+    std::memmove(edges.data + i + 1, edges.data + i, static_cast<size_t>(end - i) * 4);
+    edges[i] = x | ((region & 63) << 13) | static_cast<int32_t>(static_cast<uint32_t>(dx) << 19);
+    gapSize -= 1;
+}
+
+int32_t VpolyTerrain::closeEdges() {
+    m_stamp += 1;
+    const int32_t rows = m_height;
+    if (!rowStart.data) return 0;
+    // Close the gap, wherever it is: behind the last row too, so that no row ever
+    // reads the stale records it holds.
+    if (gapSize > 0 && gapRow <= rows) {
+        int32_t from = rowStart[gapRow];
+        std::memmove(edges.data + from - gapSize, edges.data + from,
+                     static_cast<size_t>(edgeCapacity - from) * 4);
+        for (int32_t r = gapRow; r <= rows; ++r) rowStart[r] -= gapSize;
+    }
+    for (int32_t r = 0; r < rows; ++r) rowCursor[r] = rowStart[r];
+    int32_t count = edgeCapacity - gapSize;
+    gapRow = rows;
+    return count;
+}
+
+void VpolyTerrain::addLine(fixed x0, fixed y0, fixed x1, fixed y1, int32_t fillA, int32_t fillB) {
+    int32_t r0 = y0 >> 15;
+    int32_t r1 = y1 >> 15;
+    if (r0 == r1) return;
+    bool down = r1 > r0;
+    fixed upperX = down ? x0 : x1;
+    fixed lowerX = down ? x1 : x0;
+    int32_t top = down ? r0 : r1;
+    int32_t bottom = down ? r1 : r0;
+    int32_t current = static_cast<int32_t>(static_cast<uint32_t>(upperX >> 11) << 15);
+    int32_t slope = static_cast<int32_t>(static_cast<uint32_t>((lowerX >> 11) - (upperX >> 11)) << 15);
+    if (bottom - top > 1) slope /= bottom - top;
+    int32_t region = down ? fillA : fillB;
+    int32_t other = down ? fillB : fillA;
+    for (int32_t r = top; r < bottom; ++r) {
+        addEdge(current >> 15, r, (current + slope) >> 15, other, region, r == top);
+        current += slope;
+    }
+}
+
+int32_t VpolyTerrain::regionAt(fixed x, fixed y) {
+    x &= mapWidth - 1;
+    y &= mapHeight - 1;
+    int32_t row = y >> 15;
+    int32_t e = x >> 11;
+    cacheRow = row;
+    cacheLo = 0;
+    if (!rowStart.data || row + 1 >= rowStart.length) {
+        cacheHi = 0x7FFFFFFF;
+        cacheRegion = 0;
+        return 0;
+    }
+    const int32_t d = rowStart[row + 1];
+    int32_t i = rowCursor[row];
+    if (i >= d) {
+        cacheHi = 0x7FFFFFFF;
+        cacheRegion = 0;
+        return 0;
+    }
+
+    // Walk back from the cursor to a crossing left of the point (or the row's first).
+    int32_t region = 0;
+    int32_t next = i;
+    for (;;) {
+        int32_t record = edges[i];
+        int32_t rx = recordX(record);
+        int32_t rdx = recordDx(record);
+        if (rx <= e && rx + rdx < e) {
+            cacheLo = rdx >= 0 ? rx + rdx : rx;
+            ++i;
+            if (i == d) {
+                cacheHi = 0x7FFFFFFF;
+                cacheRegion = 0;
+                return 0;
+            }
+            region = recordRegion(record);
+            next = i;
+            break;
+        }
+        if (i == rowStart[row]) {
+            region = 0;
+            next = i;
+            break;
+        }
+        --i;
+        rowCursor[row] = i;
+    }
+
+    // Walk forward over every crossing left of the point.
+    int32_t lastExamined = next;
+    for (; next < d; ++next) {
+        int32_t record = edges[next];
+        int32_t rx = recordX(record);
+        int32_t rdx = recordDx(record);
+        int32_t otherEnd = rx + rdx;
+        lastExamined = next;
+        if (rx > e && otherEnd >= e) break;
+        if (!(rx <= e && otherEnd <= e)) {
+            // Straddles the point: compare the boundary's x at the point's depth in the row.
+            int32_t atPoint = rx * 2048 + (((y & 0x7FFF) * rdx) >> 4);
+            if (atPoint > x) break;
+        }
+        rowCursor[row] = next;
+        cacheLo = otherEnd > rx ? otherEnd : rx;
+        region = recordRegion(record);
+    }
+    int32_t record = edges[lastExamined];
+    int32_t rx = recordX(record);
+    int32_t otherEnd = rx + recordDx(record);
+    cacheHi = otherEnd < rx ? otherEnd : rx;
+    cacheRegion = region;
+    return region;
+}
+
+int32_t VpolyTerrain::pictureAt(fixed x, fixed y) {
+    int32_t region = regionFast(x, y);
+    return region < regionPictures.length ? regionPictures[region] : 0;
+}
+
+void VpolyTerrain::smoothLines(ByteArray dst, ByteArray src, int32_t n, int32_t m) {
+    if (n < 2 || m < 1 || !dst.data || !src.data || dst.length < n * m || src.length < n * m) return;
+    for (int32_t j = 0; j < m; ++j) {
+        const uint8_t* s = src.data + j * n;
+        dst[j] = static_cast<uint8_t>((3 * s[0] + s[1]) >> 2);
+        for (int32_t k = 1; k < n - 1; ++k)
+            dst[k * m + j] = static_cast<uint8_t>((s[k - 1] + 2 * s[k] + s[k + 1]) >> 2);
+        dst[(n - 1) * m + j] = static_cast<uint8_t>((3 * s[n - 1] + s[n - 2]) >> 2);
+    }
+}
+
+void VpolyTerrain::smooth(ByteArray grid, ByteArray scratch) {
+    smoothLines(scratch, grid, kGridSide, kGridSide);
+    smoothLines(grid, scratch, kGridSide, kGridSide);
+}
+
+void VpolyTerrain::buildHeights() {
+    if (!heights.data) heights = ByteArray::create(kGridCells);
+    if (!heights.data) return;
+    const int32_t background = values.data && values.length > 0 ? values[0] : 0;
+    for (int32_t j = 0; j < kGridSide; ++j) {
+        uint8_t* line = heights.data + j * kGridSide;
+        int32_t p = 0;
+        int32_t c = background & 0xFF;
+        int32_t firstRow = 2 * j;
+        int32_t lastRow = 2 * j + 2;
+        if (rowStart.data && lastRow < rowStart.length) {
+            for (int32_t k = rowStart[firstRow]; k < rowStart[lastRow]; ++k) {
+                int32_t record = edges[k];
+                int32_t q = (record >> 5) & 0xFF;
+                if (p < q) {
+                    std::memset(line + p, c, static_cast<size_t>(q - p));
+                    p = q;
+                }
+                int32_t region = recordRegion(record);
+                c = heightByteOf(region < values.length ? values[region] : 0);
+            }
+        }
+        if (p < kGridSide) std::memset(line + p, c, static_cast<size_t>(kGridSide - p));
+    }
+    ByteArray scratch = ByteArray::create(kGridCells);
+    smooth(heights, scratch);
+    smooth(heights, scratch);
+}
+
+int32_t VpolyTerrain::crater(fixed x, fixed level, fixed z, fixed radius) {
+    if (!heights.data) return 0;
+    fixed r2 = fmul(radius, radius);
+    bool changed = false;
+    int32_t rowEnd = (z + radius + 0xFFFF) >> 16;
+    int32_t colEnd = (x + radius + 0xFFFF) >> 16;
+    for (int32_t cz = (z - radius) >> 16; cz < rowEnd; ++cz) {
+        if (cz < 0 || cz >= kGridSide) continue;
+        for (int32_t cx = (x - radius) >> 16; cx < colEnd; ++cx) {
+            if (cx < 0 || cx >= kGridSide) continue;
+            fixed ox = cx * 0x10000 - x;
+            fixed oz = cz * 0x10000 - z;
+            fixed dist2 = fmul(ox, ox) + fmul(oz, oz);
+            if (r2 < dist2) continue;
+            fixed depth = fsqrt(r2 - dist2);
+            fixed bottom = level - depth;
+            int32_t cell = bottom < 0 ? 0 : bottom >> 12;
+            uint8_t& h = heights[cz * kGridSide + cx];
+            if (cell < h) {
+                h = static_cast<uint8_t>(cell);
+                changed = true;
+            }
+        }
+    }
+    return changed ? 1 : 0;
+}
+
+uint32_t VpolyTerrain::shadeColour(uint32_t colour, fixed k) { return shadeColourValue(colour, k); }
+
+fixed heightAt(const VpolyTerrain* map, fixed x, fixed z) {
+    const ByteArray& h = map->heights;
+    if (!h.data || h.length < kGridCells) return 0;
+    return gridHeightAt(h.data, x, z);
+}
+
+fixed cellHeightAt(const VpolyTerrain* map, fixed x, fixed z) {
+    ByteArray grid = map->heights; // counted while read
+    if (!grid.data || grid.length < kGridCells) return 0;
+    int32_t cx = (x >> 16) & 0xFF;
+    int32_t cz = (z >> 16) & 0xFF;
+    return grid[cz * kGridSide + cx] << 12;
+}
+
+namespace {
+// Per-channel linear step between two colours, top byte 0xFF.
+uint32_t lerpRow(uint32_t a, uint32_t b, int32_t f) {
+    if (a == b) return a;
+    uint32_t out = 0xFF000000u;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        int32_t ca = static_cast<int32_t>((a >> shift) & 0xFF);
+        int32_t cb = static_cast<int32_t>((b >> shift) & 0xFF);
+        out |= static_cast<uint32_t>((ca + (((cb - ca) * f) >> 15)) & 0xFF) << shift;
+    }
+    return out;
+}
+
+uint32_t lerpColumn(uint32_t t, uint32_t s, int32_t f) {
+    if (t == s) return t;
+    uint32_t out = 0xFF000000u;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        int32_t ct = static_cast<int32_t>((t >> shift) & 0xFF);
+        int32_t cs = static_cast<int32_t>((s >> shift) & 0xFF);
+        out |= static_cast<uint32_t>((ct - ((((ct - cs) * f) - 1) >> 15) - 1) & 0xFF) << shift;
+    }
+    return out;
+}
+} // namespace
+
+void VpolyTerrain::draw(const IntArray& target, int32_t stride, int32_t height, int32_t x0, int32_t y0,
+                        int32_t x1, int32_t y1) {
+    if (!target.data || m_effectiveScale == 0) return;
+    if (x0 < 0) x0 = 0;
+    if (y0 < 0) y0 = 0;
+    if (x1 > stride) x1 = stride;
+    if (y1 > target.length / (stride > 0 ? stride : 1)) y1 = target.length / (stride > 0 ? stride : 1);
+    const fixed step = finv(m_effectiveScale);
+    invalidateRegionCache();
+    int32_t region = -1;
+    Ref<Vpicture> picture;
+    const int32_t* pixels = nullptr;
+    for (int32_t y = y0; y < y1; ++y) {
+        auto wz = static_cast<int32_t>(mulWrap(step, y - m_top));
+        auto wx = static_cast<int32_t>(mulWrap(step, x0 - m_left));
+        for (int32_t x = x0; x < x1; ++x, wx = static_cast<int32_t>(static_cast<uint32_t>(wx) + step)) {
+            int32_t r = regionFast(wx, wz);
+            if (r != region) {
+                region = r;
+                picture =
+                    library && r < regionPictures.length ? library->getPicture(regionPictures[r]) : nullptr;
+                pixels = picture && picture->pixels.data && picture->pixels.length >= 64 * 64
+                             ? picture->pixels.data
+                             : nullptr;
+            }
+            uint32_t colour = 0xFF000000u;
+            if (pixels) {
+                int32_t u = (wx >> 14) & 63;
+                int32_t v = (wz >> 14) & 63;
+                colour = static_cast<uint32_t>(pixels[v * 64 + u]);
+                if (step < 0x4000) {
+                    int32_t fx = wx & 0x3FFF;
+                    int32_t fz = wz & 0x3FFF;
+                    int32_t u1 = (u + 1) & 63;
+                    int32_t v1 = (v + 1) & 63;
+                    uint32_t t = lerpRow(colour, static_cast<uint32_t>(pixels[v * 64 + u1]), fx);
+                    uint32_t s = lerpRow(static_cast<uint32_t>(pixels[v1 * 64 + u]),
+                                         static_cast<uint32_t>(pixels[v1 * 64 + u1]), fx);
+                    colour = lerpColumn(t, s, fz);
+                }
+            }
+            fixed h1 = heightAt(this, wx, wz);
+            fixed h2 = heightAt(this, wx + 0x8000, wz + 0x8000);
+            fixed dh = h1 - h2;
+            if (dh != 0 && dh != 1) colour = shadeColour(colour, dh >> 1);
+            target.data[y * stride + x] = static_cast<int32_t>(colour);
+        }
+    }
+}

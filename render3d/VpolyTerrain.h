@@ -1,0 +1,151 @@
+#pragma once
+#include <cstdint>
+
+#include "math/Fixed.h"
+#include "media/Vilib.h"
+#include "runtime/CountedArray.h"
+#include "scene/Vsprite.h"
+
+// A scene node drawn from polygons (the ground map is the one kind the game has).
+class Vpolyn : public Vsprite {};
+
+// The battlefield ground: a scanline region map built from the vector drawing,
+// and a 256 x 256 height grid derived from it.
+//
+// The region map has one row per world unit of z; each row is a list of edge
+// crossings sorted by x, each naming the region to its right. An edge record is
+// x (bits 0-12, 1/16 unit), region (bits 13-18) and dx (bits 19-31, signed: the
+// boundary's change of x across the row). While the map is built the records of
+// all rows share one array with a movable free gap, so that inserting a crossing
+// moves only the records between the previous and the current insertion row.
+//
+// Heights are bytes (h / 8 world units), cell (cx, cz) at cz x 256 + cx, one cell
+// per 2 x 2 world units. Every lookup wraps: the ground repeats every 512 units.
+// Game thread only: the region cache and the row cursors make lookups non-reentrant.
+class VpolyTerrain : public Vpolyn {
+public:
+    // Index of colour v in the value table, added when absent. A full table
+    // (every region in use) answers 0, the background; see valueTableFull.
+    virtual int32_t addValue(int32_t v);
+    // Inserts one crossing into `row` (x and nextX in 1/16 units). Calls with x
+    // above 8191 or a row outside the map are rejected; x below 0 is taken as 0.
+    virtual void addEdge(int32_t x, int32_t row, int32_t nextX, int32_t otherFill, int32_t region,
+                         bool first);
+    // Ends building; returns the number of records.
+    virtual int32_t closeEdges();
+    // Sizes the map and empties the edge store (capacity records at first) and the value table.
+    virtual void initMap(int32_t width, int32_t rows, int32_t capacity, int32_t tableSize);
+    // Adds a boundary segment between two points in fixed map units; fillA is the
+    // region to the right of a segment running down, fillB of one running up.
+    virtual void addLine(fixed x0, fixed y0, fixed x1, fixed y1, int32_t fillA, int32_t fillB);
+    virtual void allocTables(int32_t n);
+    virtual void setRegionPicture(int32_t index, Vilib* lib, int32_t picture);
+    // One 3 x 3 binomial smoothing of a 256 x 256 grid, through scratch.
+    virtual void smooth(ByteArray grid, ByteArray scratch);
+    // One [1 2 1] / 4 pass over lineCount lines of lineLength bytes, written transposed.
+    virtual void smoothLines(ByteArray dst, ByteArray src, int32_t lineLength, int32_t lineCount);
+    // Ground class (picture number) of the region at world (x, y = z).
+    virtual int32_t pictureAt(fixed x, fixed y);
+    // Builds the height grid from the region colours and smooths it twice.
+    virtual void buildHeights();
+    // Lowers every cell within radius of (x, z) to level - depth of the bowl; 1
+    // when any cell changed. Craters only lower the ground.
+    virtual int32_t crater(fixed x, fixed level, fixed z, fixed radius);
+    // Slope shading: colour x (1 + k) for k in -0.5 .. 0.25 (k capped at 0.25),
+    // half brightness below -0.5.
+    virtual uint32_t shadeColour(uint32_t colour, fixed k);
+
+    void setSize(int32_t w, int32_t h) override;
+    // The top-down map, textured and slope-shaded, at the node's effective scale.
+    void draw(const IntArray& target, int32_t stride, int32_t height, int32_t x0, int32_t y0, int32_t x1,
+              int32_t y1) override;
+
+    // The region at (x, y), through the one-interval cache first.
+    int32_t regionFast(fixed x, fixed y) {
+        x &= mapWidth - 1;
+        y &= mapHeight - 1;
+        int32_t e = x >> 11;
+        if (cacheRow == (y >> 15) && cacheLo <= e && e < cacheHi) return cacheRegion;
+        return regionAt(x, y);
+    }
+    // The region at (x, y) by walking the row from its cursor; fills the cache.
+    int32_t regionAt(fixed x, fixed y);
+    void invalidateRegionCache() { cacheRow = -1; }
+    bool valueTableFull() const { return m_valueTableFull; }
+    int32_t rows() const { return m_height; }
+
+    int32_t cacheRegion = 0;
+    int32_t cacheLo = 0;
+    int32_t cacheHi = 0;
+    int32_t cacheRow = -1;
+    IntArray values;
+    int32_t valueCount = 0;
+    IntArray edges;
+    int32_t edgeCapacity = 0;
+    int32_t gapRow = 0;
+    int32_t gapSize = 0;
+    fixed mapHeight = 0;
+    Ref<Vilib> library;
+    IntArray regionPictures;
+    fixed mapWidth = 0;
+    IntArray rowStart;
+    IntArray rowCursor;
+    ByteArray heights;
+
+private:
+    // Moves the free gap to the end of `row` (growing the store when it is full).
+    void moveGapBehind(int32_t row);
+    bool m_valueTableFull = false;
+};
+
+// Ground height at world (x, z) from a 256 x 256 grid, bilinear over the cell
+// (flat cells exact); every index wraps. Inline: the terrain march calls it per step.
+inline fixed gridHeightAt(const uint8_t* h, fixed x, fixed z) {
+    int32_t cx = (x >> 16) & 0xFF;
+    int32_t cz = z >> 16;
+    int32_t k = ((cz << 8) | cx) & 0xFFFF;
+    int32_t e = h[k];
+    int32_t d = h[(k + 1) & 0xFFFF];
+    int32_t g = h[(k + 256) & 0xFFFF];
+    int32_t f = h[(k + 257) & 0xFFFF];
+    if (e == d && e == g && e == f) return e << 12;
+    int32_t fx = (x >> 4) & 4095;
+    int32_t fz = (z >> 4) & 4095;
+    int32_t top = (e << 12) + (d - e) * fx;
+    int32_t bottom = (g << 12) + (f - g) * fx;
+    return top + ((fz * (bottom - top)) >> 12);
+}
+
+// Slope shading of a colour (see VpolyTerrain::shadeColour).
+inline uint32_t shadeColourValue(uint32_t colour, fixed k) {
+    if (k < -0x4000) return static_cast<uint32_t>(static_cast<int32_t>(colour) >> 1) & 0xFF7F7F7Fu;
+    if (k > 8192) k = 8192;
+    int32_t r = static_cast<int32_t>((colour >> 16) & 0xFF);
+    int32_t g = static_cast<int32_t>((colour >> 8) & 0xFF);
+    int32_t b = static_cast<int32_t>(colour & 0xFF);
+    r += (k * r) >> 15;
+    g += (k * g) >> 15;
+    b += (k * b) >> 15;
+    if (r > 255) r = 255;
+    if (g > 255) g = 255;
+    if (b > 255) b = 255;
+    return 0xFF000000u | static_cast<uint32_t>(r << 16) | static_cast<uint32_t>(g << 8) | static_cast<uint32_t>(b);
+}
+
+// Ground height at world (x, z), bilinear over the grid cell (flat cells exact);
+// 0 before the grid is built.
+fixed heightAt(const VpolyTerrain* map, fixed x, fixed z);
+// The height of the grid cell under (x, z), without interpolation.
+fixed cellHeightAt(const VpolyTerrain* map, fixed x, fixed z);
+// The region index at (x, y = z).
+inline int32_t regionAt(VpolyTerrain* map, fixed x, fixed y) {
+    return map->regionAt(x, y);
+}
+
+// The height byte a region colour stands for: its low byte when non-zero, else
+// byte 1 when non-zero, else byte 2.
+constexpr int32_t heightByteOf(int32_t colour) {
+    if (colour & 0xFF) return colour & 0xFF;
+    if ((colour >> 8) & 0xFF) return (colour >> 8) & 0xFF;
+    return (colour >> 16) & 0xFF;
+}

@@ -1,0 +1,100 @@
+#include "shell/core/HeadlessDisplay.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "shell/core/PngWriter.h"
+
+HeadlessDisplay::HeadlessDisplay() : m_deviceName(intern("PocketPC")) {}
+
+String* HeadlessDisplay::deviceName() {
+    std::lock_guard lock(m_lock);
+    return m_deviceName;
+}
+
+void HeadlessDisplay::setDeviceName(const char* name) {
+    std::lock_guard lock(m_lock);
+    m_deviceName = intern(name);
+}
+
+bool HeadlessDisplay::requestPaint(const IntArray& pixels, int32_t width, int32_t height, int32_t x0,
+                                   int32_t y0, int32_t x1, int32_t y1) {
+    std::lock_guard lock(m_lock);
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, width);
+    y1 = std::min(y1, height);
+    m_paints.push_back({x0, y0, x1, y1});
+    // A frame whose pixels do not cover its size (no store) shows nothing.
+    if (!pixels.data || static_cast<int64_t>(pixels.length) < int64_t{width} * height) return true;
+    if (x0 >= x1 || y0 >= y1) return true;
+    if (width != m_width || height != m_height) {
+        m_width = width;
+        m_height = height;
+        m_screen.assign(static_cast<size_t>(m_width) * m_height, 0);
+    }
+    for (int32_t y = y0; y < y1; ++y) {
+        size_t at = static_cast<size_t>(y) * m_width + x0;
+        std::memcpy(m_screen.data() + at, pixels.data + at, static_cast<size_t>(x1 - x0) * 4);
+    }
+    return true;
+}
+
+void HeadlessDisplay::playWave(const char* name) {
+    std::lock_guard lock(m_lock);
+    m_waves.emplace_back(name ? name : "");
+}
+
+void HeadlessDisplay::stopSound() {
+    std::lock_guard lock(m_lock);
+    ++m_stopCount;
+}
+
+int32_t HeadlessDisplay::paintCount() {
+    std::lock_guard lock(m_lock);
+    return static_cast<int32_t>(m_paints.size());
+}
+
+std::vector<HeadlessDisplay::PaintRect> HeadlessDisplay::paints() {
+    std::lock_guard lock(m_lock);
+    return m_paints;
+}
+
+std::vector<std::string> HeadlessDisplay::waves() {
+    std::lock_guard lock(m_lock);
+    return m_waves;
+}
+
+int32_t HeadlessDisplay::stopCount() {
+    std::lock_guard lock(m_lock);
+    return m_stopCount;
+}
+
+void HeadlessDisplay::clearRecords() {
+    std::lock_guard lock(m_lock);
+    m_paints.clear();
+    m_waves.clear();
+}
+
+std::vector<uint32_t> HeadlessDisplay::screen() {
+    std::lock_guard lock(m_lock);
+    return m_screen;
+}
+
+int32_t HeadlessDisplay::screenWidth() {
+    std::lock_guard lock(m_lock);
+    return m_width;
+}
+
+int32_t HeadlessDisplay::screenHeight() {
+    std::lock_guard lock(m_lock);
+    return m_height;
+}
+
+bool HeadlessDisplay::writeScreenPng(const char* path) {
+    std::lock_guard lock(m_lock);
+    if (m_screen.empty()) return false;
+    return writePng(path, m_screen.data(), m_width, m_height, m_width);
+}

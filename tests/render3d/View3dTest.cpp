@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "media/ModelPackage.h"
+#include "render3d/V3dView.h"
+#include "runtime/Runtime.h"
+
+namespace {
+
+// A display that presents nothing.
+struct NullDisplay : Vdisplay {
+    String* deviceName() override { return intern("PocketPC"); }
+    bool requestPaint(const IntArray&, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override { return true; }
+    void playWave(const char*) override {}
+};
+
+constexpr int32_t kFaceColours[6] = {0xE02020, 0x20E020, 0x2020E0, 0xE0E020, 0x20E0E0, 0xE020E0};
+
+// A cube of half-size 1.0 whose six faces have six untextured materials, wound
+// clockwise seen from outside, with its eight box corners last.
+Ref<V3dModel> makeCube() {
+    materialTable = RefArray<V3dMaterial>::create(7);
+    for (int i = 0; i < 6; ++i) {
+        materialTable[i] = new V3dMaterial();
+        materialTable[i]->colour = kFaceColours[i];
+    }
+    Ref<V3dModel> cube(new V3dModel());
+    cube->allocVertices(16);
+    cube->scale = 0x40000000 / 1000; // 1000 model units = 1.0
+    for (int i = 0; i < 8; ++i) {
+        for (int k : {i, i + 8}) {
+            cube->vx[k] = static_cast<int16_t>(i & 1 ? 1000 : -1000);
+            cube->vy[k] = static_cast<int16_t>(i & 2 ? 1000 : -1000);
+            cube->vz[k] = static_cast<int16_t>(i & 4 ? 1000 : -1000);
+        }
+    }
+    cube->vertexAlias = ShortArray::create(0);
+    cube->allocFaces(12);
+    int f = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+        for (int sign = 0; sign < 2; ++sign) {
+            int bit = 1 << axis;
+            int u = 1 << ((axis + 1) % 3), v = 1 << ((axis + 2) % 3);
+            int base = sign ? bit : 0;
+            int quad[4] = {base, base | u, base | u | v, base | v};
+            for (int t = 0; t < 2; ++t) {
+                int a = quad[0], b = quad[1 + t], c = quad[2 + t];
+                // Clockwise seen from outside: (b - a) x (c - a) points into the cube.
+                auto coord = [&](int vtx, int ax) { return (vtx >> ax) & 1 ? 1 : -1; };
+                int e1[3], e2[3];
+                for (int k = 0; k < 3; ++k) {
+                    e1[k] = coord(b, k) - coord(a, k);
+                    e2[k] = coord(c, k) - coord(a, k);
+                }
+                int cross[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                                e1[0] * e2[1] - e1[1] * e2[0]};
+                int outward = sign ? 1 : -1;
+                if (cross[axis] * outward > 0) std::swap(b, c);
+                cube->corner1[f] = static_cast<int16_t>(a);
+                cube->corner2[f] = static_cast<int16_t>(b);
+                cube->corner3[f] = static_cast<int16_t>(c);
+                cube->faceMaterial[f] = static_cast<uint8_t>(axis * 2 + sign);
+                ++f;
+            }
+        }
+    }
+    return cube;
+}
+
+class View3d : public ::testing::Test {
+protected:
+    void SetUp() override {
+        initRuntime();
+        view = new V3dView();
+        view->setShell(display.get());
+        view->setSize(240, 320);
+    }
+    void TearDown() override {
+        view->destroyTree();
+        materialTable = RefArray<V3dMaterial>();
+    }
+    // The face materials whose colour (full or half bright) shows in the frame.
+    std::set<int> visibleFaces() {
+        std::set<int> faces;
+        for (int32_t i = 0; i < view->m_store.length; ++i) {
+            int32_t c = view->m_store[i] & 0xFFFFFF;
+            for (int k = 0; k < 6; ++k)
+                if (c == kFaceColours[k] || c == ((kFaceColours[k] >> 1) & 0x7F7F7F)) faces.insert(k);
+        }
+        return faces;
+    }
+    void clearFrame() {
+        for (int32_t i = 0; i < view->m_store.length; ++i) view->m_store[i] = static_cast<int32_t>(0xFF000000u);
+        view->invalidate(0, 0, 240, 320);
+    }
+    Ref<NullDisplay> display{new NullDisplay()};
+    Ref<V3dView> view;
+};
+
+TEST_F(View3d, SizeGivesFocalLengthAndCentre) {
+    EXPECT_EQ(view->focalLength, 420);
+    EXPECT_EQ(view->centreX, 120 << 15);
+    EXPECT_EQ(view->centreY, 160 << 15);
+    view->setCentreRatio(4096);
+    EXPECT_EQ(view->centreY, 40 << 15);
+    view->setSize(240, 320); // the current size: nothing
+    EXPECT_EQ(view->applySize(), 0);
+    view->setSize(480, 640); // a sized view waits for applySize
+    EXPECT_EQ(view->m_width, 240);
+    EXPECT_EQ(view->applySize(), 1);
+    EXPECT_EQ(view->m_width, 480);
+    EXPECT_EQ(view->focalLength, 840);
+    EXPECT_EQ(view->depthBuffer.length, 480 * 640);
+}
+
+TEST_F(View3d, ACubeSeenFromEachSideShowsOnlyItsFrontFace) {
+    Ref<V3dModel> cube = makeCube();
+    Ref<Vsprite> node(new Vsprite(cube.get()));
+    view->insertByDepth(node.get());
+    struct Case {
+        fixed x, y, z;
+        angle yaw, tilt;
+        int face; // axis * 2 + (positive side ? 1 : 0)
+    };
+    const fixed d = 8 << 15;
+    for (Case c : {Case{0, 0, d, 0, 0, 5}, Case{0, 0, -d, 0x4000, 0, 4}, Case{d, 0, 0, 0x2000, 0, 1},
+                   Case{-d, 0, 0, -0x2000, 0, 0}, Case{0, d, 0, 0, -0x2000, 3}, Case{0, -d, 0, 0, 0x2000, 2}}) {
+        clearFrame();
+        view->m_x = c.x;
+        view->m_y = c.y;
+        view->m_z = c.z;
+        view->m_yaw = c.yaw;
+        view->tilt = c.tilt;
+        view->flush();
+        std::set<int> faces = visibleFaces();
+        EXPECT_EQ(faces, std::set<int>{c.face}) << "camera " << c.x << "," << c.y << "," << c.z;
+    }
+    // From a corner direction three faces show, never more.
+    clearFrame();
+    view->m_x = d;
+    view->m_y = d / 2;
+    view->m_z = d;
+    view->m_yaw = 0x1000;
+    view->tilt = -0x800;
+    view->flush();
+    EXPECT_EQ(visibleFaces(), (std::set<int>{1, 3, 5}));
+}
+
+TEST_F(View3d, AModelWithACornerBeyondTheFarLimitIsHidden) {
+    Ref<V3dModel> cube = makeCube();
+    Ref<Vsprite> node(new Vsprite(cube.get()));
+    view->insertByDepth(node.get());
+    view->m_z = 10 << 15;
+    const fixed farCorner = (10 << 15) + 32767; // 11.0 less the scale's truncation
+    view->farLimit = farCorner - 1;
+    view->flush();
+    EXPECT_EQ(node->m_right, 0);
+    EXPECT_EQ(node->m_depth, 0);
+    view->farLimit = farCorner;
+    node->m_stamp = 0; // the far limit is not part of the stamp: force a new projection
+    view->flush();
+    EXPECT_GT(node->m_right, node->m_left);
+    EXPECT_EQ(node->m_depth, 9 << 15); // the nearest corner
+}
+
+TEST_F(View3d, AnUnchangedNodeIsNotProjectedAgain) {
+    Ref<V3dModel> cube = makeCube();
+    Ref<Vsprite> node(new Vsprite(cube.get()));
+    view->insertByDepth(node.get());
+    view->m_z = 10 << 15;
+    view->flush();
+    int32_t stamp = node->m_stamp;
+    int32_t left = node->m_left;
+    view->layout(0, 0, 0x8000);
+    EXPECT_EQ(node->m_stamp, stamp);
+    EXPECT_EQ(node->m_left, left);
+    EXPECT_EQ(view->dirtyCount(), 0); // nothing to redraw
+    node->m_x = 1 << 15;
+    view->layout(0, 0, 0x8000);
+    EXPECT_NE(node->m_stamp, stamp);
+    EXPECT_GT(view->dirtyCount(), 0);
+}
+
+TEST_F(View3d, TheResortKeepsEqualDepthsInOrder) {
+    Ref<Vsprite> a(new Vsprite()), b(new Vsprite()), c(new Vsprite());
+    a->m_depth = 5;
+    b->m_depth = 5;
+    c->m_depth = 9;
+    view->addChild(a.get());
+    view->addChild(b.get());
+    view->addChild(c.get());
+    view->invalidate(0, 0, 1, 1);
+    view->layout(0, 0, 0x8000);
+    EXPECT_EQ(view->m_firstChild.get(), c.get());
+    EXPECT_EQ(c->m_next.get(), a.get());
+    EXPECT_EQ(a->m_next.get(), b.get());
+}
+
+TEST_F(View3d, APicture2UnitsAheadIsHiddenAndFartherOnesArePlaced) {
+    Ref<Vsprite> picture(new Vsprite());
+    picture->m_pictureIndex = 0; // no library: only the placement is tested
+    picture->m_width = picture->m_height = 10;
+    picture->m_viewMatrix = new Vmat(); // a picture placed in 3D
+    view->addChild(picture.get());
+    picture->m_z = -(2 << 15); // exactly 2.0 in front of a camera at the origin facing -z
+    view->layout(0, 0, 0x8000);
+    EXPECT_EQ(picture->m_right, 0);
+    picture->m_z = -(3 << 15);
+    view->layout(0, 0, 0x8000);
+    EXPECT_GT(picture->m_right, picture->m_left);
+    EXPECT_EQ(picture->m_depth, 3 << 15);
+}
+
+} // namespace
