@@ -84,7 +84,10 @@ bool decode(Decoding& job, const uint8_t* data, int32_t length, Vpicture* pictur
     }
     cinfo.out_color_space = JCS_RGB;
     jpeg_start_decompress(&cinfo);
-    if (cinfo.output_components != 3) return false;
+    if (cinfo.output_components != 3) {
+        std::fprintf(stderr, "korvane: picture left blank: %d colour components\n", cinfo.output_components);
+        return false;
+    }
 
     int32_t imageWidth = static_cast<int32_t>(cinfo.output_width);
     int32_t rows = static_cast<int32_t>(cinfo.output_height);
@@ -93,7 +96,7 @@ bool decode(Decoding& job, const uint8_t* data, int32_t length, Vpicture* pictur
     if (mismatch) {
         // The image's rows do not fit the picture's memory: use a row of libjpeg's own.
         scanline = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                               static_cast<JDIMENSION>(imageWidth), 1)[0];
+                                              static_cast<JDIMENSION>(imageWidth), 1)[0];
         if (rows > height) rows = height;
         if (columns > imageWidth) columns = imageWidth;
     } else {

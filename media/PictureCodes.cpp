@@ -4,32 +4,26 @@
 
 namespace {
 
-// Colour c times m/8 (m = 1-6), formed from shifted-and-masked parts.
-uint32_t eighths(uint32_t c, uint32_t m) {
-    switch (m) {
-    case 1: return colourEighth(c);
-    case 2: return colourQuarter(c);
-    case 3: return colourQuarter(c) + colourEighth(c);
-    case 4: return colourHalf(c);
-    case 5: return colourHalf(c) + colourEighth(c);
-    default: return colourHalf(c) + colourQuarter(c);
-    }
-}
-
 // The explicit pixel's colour fraction for blend level b.
 uint32_t explicitFraction(uint32_t c, int32_t b) {
     switch (b) {
-    case 1: return colourEighth(c);
+    case 1:
+        return colourEighth(c);
     case 0:
-    case 2: return colourQuarter(c);
+    case 2:
+        return colourQuarter(c);
     case 3:
-    case 4: return colourHalf(c);
-    default: return colourHalf(c) + colourQuarter(c);
+    case 4:
+        return colourHalf(c);
+    default:
+        return colourHalf(c) + colourQuarter(c);
     }
 }
 
 // 15-bit colour (red 10-14, green 5-9, blue 0-4) to 0xRRGGBB with zero low bits.
-uint32_t expandColour(uint32_t v) { return ((v >> 10 & 31) << 19) | ((v >> 5 & 31) << 11) | ((v & 31) << 3); }
+uint32_t expandColour(uint32_t v) {
+    return ((v >> 10 & 31) << 19) | ((v >> 5 & 31) << 11) | ((v & 31) << 3);
+}
 
 class RawDecoder {
 public:
@@ -103,7 +97,8 @@ private:
             for (; k < end - 31; ++k) m_pixels[k] |= 0xFF000000u;
             n = 31;
         }
-        for (int32_t left = n - 1; k < end; ++k, --left) m_pixels[k] |= 0xE0000000u | static_cast<uint32_t>(left) << 24;
+        for (int32_t left = n - 1; k < end; ++k, --left)
+            m_pixels[k] |= 0xE0000000u | static_cast<uint32_t>(left) << 24;
         m_r = m_j;
     }
     void transparentRun(int32_t n) {
@@ -139,7 +134,7 @@ void applyAlphaCodes(uint32_t* pixels, int32_t count, const uint8_t* codes, int3
             } else if (m == 7) {
                 pixels[p] = colour | left | 7u << 29;
             } else {
-                pixels[p] = eighths(colour, m) | left | m << 29;
+                pixels[p] = colourEighths(colour, static_cast<int32_t>(m)) | left | m << 29;
             }
         }
     }

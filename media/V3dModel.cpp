@@ -34,7 +34,9 @@ void V3dModel::setOffset(fixed x, fixed y, fixed z) {
 }
 
 namespace {
-int16_t clampShort(fixed v) { return static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
+int16_t clampShort(fixed v) {
+    return static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
+}
 } // namespace
 
 void computeNormals(V3dModel* model) {
@@ -49,7 +51,8 @@ void computeNormals(V3dModel* model) {
 
     if (faces > 0) {
         int32_t first = static_cast<int8_t>(model->faceMaterial[0]);
-        if (first >= 0 && first < materialTable.length && materialTable[first] && materialTable[first]->upLit) {
+        if (first >= 0 && first < materialTable.length && materialTable[first] &&
+            materialTable[first]->upLit) {
             for (int32_t k = 0; k < entries; ++k) model->ny[k] = 0x7FFF;
             return;
         }

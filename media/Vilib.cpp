@@ -12,7 +12,9 @@ namespace {
 // The library that answers the allocator's low-memory requests.
 Vilib* g_liveLibrary = nullptr;
 
-int freeLiveCache(int32_t size) { return g_liveLibrary ? g_liveLibrary->freeCache(size) : 0; }
+int freeLiveCache(int32_t size) {
+    return g_liveLibrary ? g_liveLibrary->freeCache(size) : 0;
+}
 
 // Offsets come from the file: their sums wrap rather than overflow.
 int32_t wrappingAdd(int32_t a, int32_t b) {
@@ -157,7 +159,9 @@ void Vilib::open(const Ref<String>& archiveName) {
         int32_t length = readPartByte();
         if (entrySize < 0 || length < 0) break;
         char text[256];
-        int32_t got = length > 0 && partStream ? static_cast<int32_t>(std::fread(text, 1, length, partStream->file)) : 0;
+        int32_t got = length > 0 && partStream
+                          ? static_cast<int32_t>(std::fread(text, 1, length, partStream->file))
+                          : 0;
         if (got != length) break;
         offsets[i] = entrySize;
         names[i - 1] = String::fromBytes(text, length);
@@ -197,7 +201,8 @@ void Vilib::loadPicture(int32_t i) {
 
     int32_t w = picture->width, h = picture->height;
     int64_t count = w > 0 && h > 0 ? static_cast<int64_t>(w) * h : 0;
-    if (count > 0 && count <= kMaxPicturePixels) picture->pixels = IntArray::create(static_cast<int32_t>(count));
+    if (count > 0 && count <= kMaxPicturePixels)
+        picture->pixels = IntArray::create(static_cast<int32_t>(count));
 
     auto* pixels = reinterpret_cast<uint32_t*>(picture->pixels.data);
     int32_t pixelCount = pixels ? picture->pixels.length : 0;
@@ -264,7 +269,9 @@ void Vilib::freePicture(int32_t i) {
     if (i >= 0 && i < entryCount) cache[i] = nullptr;
 }
 
-void Vilib::dropPicture(int32_t i) { freePicture(i); }
+void Vilib::dropPicture(int32_t i) {
+    freePicture(i);
+}
 
 int32_t Vilib::indexOf(const Ref<String>& entryName) {
     for (int32_t i = 0; i < entryCount; ++i)

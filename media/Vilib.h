@@ -33,9 +33,9 @@ public:
     // Drops the cache's reference to picture i (its pixels go when no one else holds them).
     virtual void freePicture(int32_t i);
     // getPicture(i), then its draw; 0 (nothing drawn) for a picture number outside the archive.
-    virtual int32_t drawPicture(int32_t i, const IntArray& frame, int32_t stride, int32_t frameHeight, int32_t x0,
-                                int32_t y0, int32_t x1, int32_t y1, fixed px, fixed py, fixed scale, int32_t depth,
-                                fixed fade);
+    virtual int32_t drawPicture(int32_t i, const IntArray& frame, int32_t stride, int32_t frameHeight,
+                                int32_t x0, int32_t y0, int32_t x1, int32_t y1, fixed px, fixed py,
+                                fixed scale, int32_t depth, fixed fade);
     // The cache purge: a clock sweep from clockHand over at most two rounds of the
     // cache, giving used pictures a second chance and never freeing entry 0.
     // Returns 1 once at least n bytes of pixels were released, else 0.

@@ -43,6 +43,33 @@ public:
 };
 
 // Colour fractions formed from shifted-and-masked parts, as the pictures store them.
-inline uint32_t colourEighth(uint32_t c) { return (c >> 3) & 0x1F1F1F; }
-inline uint32_t colourQuarter(uint32_t c) { return (c >> 2) & 0x3F3F3F; }
-inline uint32_t colourHalf(uint32_t c) { return (c >> 1) & 0x7F7F7F; }
+inline uint32_t colourEighth(uint32_t c) {
+    return (c >> 3) & 0x1F1F1F;
+}
+inline uint32_t colourQuarter(uint32_t c) {
+    return (c >> 2) & 0x3F3F3F;
+}
+inline uint32_t colourHalf(uint32_t c) {
+    return (c >> 1) & 0x7F7F7F;
+}
+
+// Colour times m/8 for m = 1-6, formed from those parts (3/8 = 1/4 + 1/8 and so
+// on); any other m gives the colour unchanged.
+inline uint32_t colourEighths(uint32_t c, int32_t m) {
+    switch (m) {
+    case 1:
+        return colourEighth(c);
+    case 2:
+        return colourQuarter(c);
+    case 3:
+        return colourQuarter(c) + colourEighth(c);
+    case 4:
+        return colourHalf(c);
+    case 5:
+        return colourHalf(c) + colourEighth(c);
+    case 6:
+        return colourHalf(c) + colourQuarter(c);
+    default:
+        return c & 0xFFFFFF;
+    }
+}

@@ -1,26 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <string>
 #include <vector>
 
-#include "runtime/Files.h"
-#include "runtime/Runtime.h"
+#include "UiTestSupport.h"
 #include "ui/Vfont.h"
 
 namespace {
 
-void putNumber(std::vector<uint8_t>& out, uint32_t v) {
-    uint8_t groups[5];
-    int n = 0;
-    do {
-        groups[n++] = v & 0x7F;
-        v >>= 7;
-    } while (v);
-    while (n > 1) out.push_back(groups[--n] | 0x80);
-    out.push_back(groups[0]);
-}
+using uitest::putNumber;
 
 // A two-glyph font: 'A' (code 65) is 3 columns wide, 'B' has no mask, 'C' is 2 wide.
 std::vector<uint8_t> tinyFont() {
@@ -42,24 +29,7 @@ std::vector<uint8_t> tinyFont() {
     return f;
 }
 
-class Font : public ::testing::Test {
-protected:
-    void SetUp() override {
-        initRuntime();
-        folder =
-            std::filesystem::temp_directory_path() /
-            (std::string("korvane-font-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(folder);
-        setProgramFolder(folder.string().c_str());
-    }
-    void TearDown() override { std::filesystem::remove_all(folder); }
-    void write(const char* name, const std::vector<uint8_t>& bytes) {
-        std::FILE* f = std::fopen((folder / name).string().c_str(), "wb");
-        if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
-    std::filesystem::path folder;
-};
+using Font = uitest::DataFolderTest;
 
 TEST_F(Font, LoadsMetricsAndWidths) {
     write("t.bin", tinyFont());
@@ -131,4 +101,62 @@ TEST_F(Font, TruncatedAndBogusFilesStayInBounds) {
     font->drawChar('B', frame, 4, 4, 0, 0, 4, 4, 0, 0, -1, 0x8000);
 }
 
+// One glyph 8 columns wide: 0x0F fills 16 pixels (two rows), 0x30 skips three,
+// 0x51 covers five more at coverage 1.
+TEST_F(Font, RunsOfSixteenSkipsAndFaint) {
+    write("t.bin", uitest::fontFile(3, 3, 'A', 'A', {{'A', 8, {0x0F, 0x30, 0x51}}}));
+    Ref<Vfont> font(new Vfont());
+    ASSERT_EQ(font->load("t.bin"), 1);
+    IntArray frame = IntArray::create(9 * 4);
+    auto at = [&](int x, int y) { return static_cast<uint32_t>(frame[y * 9 + x]); };
+    for (int i = 0; i < frame.length; ++i) frame[i] = 0x00808080;
+    font->drawChar('A', frame, 9, 4, 0, 0, 9, 4, 0, 0, static_cast<int32_t>(0xFFFFFFFF), 0x8000);
+    for (int x = 0; x < 8; ++x) {
+        EXPECT_EQ(at(x, 0), 0xFFFFFFFFu) << x;
+        EXPECT_EQ(at(x, 1), 0xFFFFFFFFu) << x;
+    }
+    // Row 2: the run of 3 is skipped (only the shadow of row 1 shows), then five faint
+    // pixels blend over that shadow: 0x40 + (0xBF * 1 >> 4).
+    const uint32_t row2[9] = {0x808080, 0x404040, 0x404040, 0x4B4B4B, 0x4B4B4B,
+                              0x4B4B4B, 0x4B4B4B, 0x4B4B4B, 0x404040};
+    // Row 3: three-quarter shadows of the faint pixels.
+    const uint32_t row3[9] = {0x808080, 0x808080, 0x808080, 0x808080, 0x606060,
+                              0x606060, 0x606060, 0x606060, 0x606060};
+    for (int x = 0; x < 9; ++x) {
+        EXPECT_EQ(at(x, 2), row2[x]) << x;
+        EXPECT_EQ(at(x, 3), row3[x]) << x;
+    }
+    EXPECT_EQ(at(8, 1), 0x404040u); // half shadow of a full pixel
+
+    for (int i = 0; i < frame.length; ++i) frame[i] = 0x00808080;
+    font->drawChar('A', frame, 9, 4, 0, 0, 9, 4, 0, 0, static_cast<int32_t>(0xFFFFFFFF), 0x4000);
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(at(x, 1), 0xBFBFBFu) << x; // 15 -> 7: an exact half blend
+    for (int x = 0; x < 9; ++x) {
+        EXPECT_EQ(at(x, 2), 0x808080u) << x; // 1 -> 0: nothing drawn, and no shadow anywhere
+        EXPECT_EQ(at(x, 3), 0x808080u) << x;
+    }
+    EXPECT_EQ(at(8, 0), 0x808080u);
+}
+
+} // namespace
+
+namespace {
+// Fonts that once broke the reader, kept and replayed.
+TEST_F(Font, KeptMalformedFontsLoadWithinTheirBytes) {
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(KORVANE_SOURCE_DIR) + "/tests/ui/inputs")) {
+        if (entry.path().filename().string().rfind("font-", 0) != 0) continue;
+        std::FILE* f = std::fopen(entry.path().string().c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        std::vector<uint8_t> bytes;
+        for (int c; (c = std::fgetc(f)) != EOF;) bytes.push_back(static_cast<uint8_t>(c));
+        std::fclose(f);
+        write("kept.bin", bytes);
+        Ref<Vfont> font(new Vfont());
+        font->load("kept.bin");
+        // A claimed mask length never allocates more than the file holds.
+        EXPECT_LE(font->glyphData.length, static_cast<int32_t>(bytes.size())) << entry.path();
+        IntArray frame = IntArray::create(16);
+        for (int c = 33; c < 127; ++c) font->drawChar(c, frame, 4, 4, 0, 0, 4, 4, 0, 0, -1, 0x8000);
+    }
+}
 } // namespace

@@ -1,0 +1,71 @@
+#pragma once
+// What the fuzz targets and the replay of kept inputs do with one input: hand the
+// bytes to a reader as its file(s) in a scratch data folder, then use everything
+// the reader produced the way the game does.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "media/ModelPackage.h"
+#include "media/Vilib.h"
+#include "runtime/Files.h"
+#include "runtime/Runtime.h"
+
+namespace readerdrivers {
+
+// A scratch folder made the program folder; removed at exit by the caller's choice.
+inline const std::string& scratchFolder() {
+    static std::string folder = [] {
+        char pattern[] = "/tmp/korvane-fuzz-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        return std::string(made ? made : "/tmp");
+    }();
+    setProgramFolder(folder.c_str());
+    return folder;
+}
+
+inline void writeFile(const std::string& name, const uint8_t* data, size_t size) {
+    std::FILE* f = std::fopen((scratchFolder() + "/" + name).c_str(), "wb");
+    if (!f) return;
+    if (size) std::fwrite(data, 1, size, f);
+    std::fclose(f);
+}
+
+// The bytes become the archive "fz" (parts of 32768 bytes); every picture is
+// decoded and drawn, at full and half size, into a small frame.
+inline void exerciseArchive(const uint8_t* data, size_t size) {
+    static size_t previousParts = 0;
+    size_t parts = (size + 32767) / 32768;
+    if (parts == 0) parts = 1;
+    for (size_t k = 0; k < parts; ++k) {
+        size_t from = k * 32768, n = size - from < 32768 ? size - from : 32768;
+        writeFile("fz" + std::to_string(k) + ".bin", data + from, size ? n : 0);
+    }
+    for (size_t k = parts; k < previousParts; ++k)
+        std::remove((scratchFolder() + "/fz" + std::to_string(k) + ".bin").c_str());
+    previousParts = parts;
+
+    Ref<Vilib> library(new Vilib(nullptr, String::fromCString("fz")));
+    IntArray frame = IntArray::create(64 * 64);
+    for (int32_t i = 0; i < library->entryCount; ++i) {
+        Ref<Vpicture> picture = library->getPicture(i);
+        if (!picture) continue;
+        int32_t w = picture->width < 64 ? picture->width : 64,
+                h = picture->height < 64 ? picture->height : 64;
+        if (w <= 0 || h <= 0) continue;
+        library->drawPicture(i, frame, 64, 64, 0, 0, w, h, 0, 0, 0x8000, 10, 0x8000);
+        library->drawPicture(i, frame, 64, 64, 0, 0, (w + 1) / 2, (h + 1) / 2, 0, 0, 0x4000, -1, 0x4000);
+    }
+    library->freeCache(1 << 30);
+}
+
+// The bytes become the model package "fz.bin"; every model's normals are built.
+inline void exerciseModels(const uint8_t* data, size_t size) {
+    writeFile("fz.bin", data, size);
+    loadModels(String::fromCString("fz"), nullptr);
+    for (V3dModel* model = modelList.get(); model; model = model->next.get()) computeNormals(model);
+    initRuntime();
+}
+
+} // namespace readerdrivers
