@@ -108,18 +108,22 @@ def convex_hull(points):
         if ua is None:
             continue
         va = cross(nrm, ua)
-        on.sort(key=lambda p: math.atan2(dot(sub(p, centre), va), dot(sub(p, centre), ua)))
-        # Drop corners that lie on the line through their neighbours.
-        changed = True
-        while changed and len(on) > 3:
-            changed = False
-            for m in range(len(on)):
-                a, b, c = on[m - 1], on[m], on[(m + 1) % len(on)]
-                x = cross(sub(b, a), sub(c, b))
-                if math.sqrt(dot(x, x)) < 1e-9:
-                    on.pop(m)
-                    changed = True
-                    break
+        # The face is the 2D convex hull of the points in its plane: points inside it or on
+        # its edges are left out, so the polygon is convex and a fan of it has no sliver.
+        flat = sorted(((dot(sub(p, centre), ua), dot(sub(p, centre), va), p) for p in on), key=lambda t: (t[0], t[1]))
+
+        def turn(o, a, b):
+            return (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0])
+        lower, upper = [], []
+        for q in flat:
+            while len(lower) >= 2 and turn(lower[-2], lower[-1], q) <= 1e-9:
+                lower.pop()
+            lower.append(q)
+        for q in reversed(flat):
+            while len(upper) >= 2 and turn(upper[-2], upper[-1], q) <= 1e-9:
+                upper.pop()
+            upper.append(q)
+        on = [q[2] for q in lower[:-1] + upper[:-1]]
         if len(on) >= 3:
             faces.append(on)
     return faces
@@ -572,8 +576,8 @@ def sherman(parts, textures):
     def gun(a, b, px, py):
         return worn(shade(OLIVE, 0.85), a, b, 26, 0.06)
 
-    tex.area("hull_side", 0, 0, 128, 36, hull_side)
-    tex.area("hull_top", 0, 36, 128, 32, hull_top, lit=True)
+    tex.area("hull_side", 0, 0, 128, 26, hull_side)
+    tex.area("hull_top", 0, 26, 128, 42, hull_top, lit=True)
     tex.area("hull_front", 0, 68, 64, 24, hull_end)
     tex.area("hull_rear", 64, 68, 64, 24, hull_end)
     tex.area("turret_side", 0, 92, 64, 20, turret_side)
@@ -697,8 +701,8 @@ def t34(parts, textures):
     def turret_top(z, x, px, py):
         return worn(T34_GREEN, z, x, 35)
 
-    tex.area("hull_side", 0, 0, 128, 32, hull_side)
-    tex.area("hull_top", 0, 32, 128, 40, hull_top, lit=True)
+    tex.area("hull_side", 0, 0, 128, 24, hull_side)
+    tex.area("hull_top", 0, 24, 128, 48, hull_top, lit=True)
     tex.area("hull_front", 0, 72, 64, 20, hull_end)
     tex.area("hull_rear", 64, 72, 64, 20, hull_end)
     tex.area("turret_side", 0, 92, 64, 20, turret_side)
@@ -831,8 +835,8 @@ def tiger(parts, textures):
             return shade(c, 0.6)  # pistol port
         return c
 
-    tex.area("hull_side", 0, 0, 128, 32, hull_side)
-    tex.area("hull_top", 0, 32, 128, 36, hull_top, lit=True)
+    tex.area("hull_side", 0, 0, 128, 26, hull_side)
+    tex.area("hull_top", 0, 26, 128, 42, hull_top, lit=True)
     tex.area("hull_front", 0, 68, 64, 24, hull_end)
     tex.area("hull_rear", 64, 68, 64, 24, lambda a, b, px, py: worn(DUNKELGELB, a, b, 45))
     tex.area("turret_side", 0, 92, 64, 20, turret_side)
