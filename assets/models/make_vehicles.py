@@ -450,6 +450,30 @@ def in_text(a, b, text, ca, cb, height):
     return DIGITS[text[glyph]][row][gx] == "1"
 
 
+def tank_atlas(tex, colour, seed, side_rows, end_rows, painters):
+    """The layout every tank texture shares: the hull's side, deck, front and rear, the
+    turret's sides, ends and top, and the gun. `painters` names the painters by area; an area
+    without one is painted plain `colour`, worn (the gun a little darker)."""
+    top_rows = 92 - side_rows - end_rows
+    layout = [("hull_side", 0, 0, 128, side_rows, False), ("hull_top", 0, side_rows, 128, top_rows, True),
+              ("hull_front", 0, 92 - end_rows, 64, end_rows, False), ("hull_rear", 64, 92 - end_rows, 64, end_rows, False),
+              ("turret_side", 0, 92, 64, 20, False), ("turret_end", 64, 92, 64, 20, False),
+              ("turret_top", 0, 112, 64, 16, True), ("gun", 64, 112, 64, 16, True)]
+    for k, (name, x, y, w, h, lit) in enumerate(layout):
+        plain = shade(colour, 0.85) if name == "gun" else colour
+        paint = painters.get(name, lambda a, b, px, py, c=plain, n=seed + k: worn(c, a, b, n))
+        tex.area(name, x, y, w, h, paint, lit=lit)
+    return tex.areas
+
+
+def gun_barrel(part, material, tex, mapping, height, sections):
+    """Round sections along -z at the trunnion's height: (z0, z1, radius0, radius1, caps),
+    caps being which end faces to keep ("front", "both" or "none")."""
+    for z0, z1, r0, r1, caps in sections:
+        keep = {"front": lambda n, c: n[2] < 0.99, "both": None, "none": lambda n, c: abs(n[2]) < 0.99}[caps]
+        part.solid(prism_z(0, height, r0, z0, z1, sides=8, radius1=r1), material, tex, mapping, keep=keep)
+
+
 # ---- Track textures ----
 
 def track_texture(name, side_rows, steel, rubber, wheel_colour, wheels, sprocket, idler, profile,
@@ -573,18 +597,9 @@ def sherman(parts, textures):
             return shade(c, 0.75)  # loader's hatch
         return c
 
-    def gun(a, b, px, py):
-        return worn(shade(OLIVE, 0.85), a, b, 26, 0.06)
-
-    tex.area("hull_side", 0, 0, 128, 26, hull_side)
-    tex.area("hull_top", 0, 26, 128, 42, hull_top, lit=True)
-    tex.area("hull_front", 0, 68, 64, 24, hull_end)
-    tex.area("hull_rear", 64, 68, 64, 24, hull_end)
-    tex.area("turret_side", 0, 92, 64, 20, turret_side)
-    tex.area("turret_end", 64, 92, 64, 20, lambda a, b, px, py: worn(OLIVE, a, b, 27))
-    tex.area("turret_top", 0, 112, 64, 16, turret_top, lit=True)
-    tex.area("gun", 64, 112, 64, 16, gun, lit=True)
-    A = tex.areas
+    A = tank_atlas(tex, OLIVE, 27, 26, 24, {"hull_side": hull_side, "hull_top": hull_top, "hull_front": hull_end,
+                                            "hull_rear": hull_end, "turret_side": turret_side,
+                                            "turret_top": turret_top})
     hull_map = box_mapping(A["hull_top"], A["hull_side"], A["hull_front"], A["hull_rear"])
 
     # Body: the tall cast upper hull over the tracks, its rounded nose between them, the
@@ -650,12 +665,9 @@ def sherman(parts, textures):
     mantlet = box_points(-0.46, 0.46, height - 0.30, height + 0.28, -1.30, -1.02)
     mantlet = [p for p in mantlet if p[2] > -1.2] + [(sx * 0.38, height + sy, -1.36) for sx in (-1, 1) for sy in (-0.22, 0.2)]
     gun_part.solid(mantlet, "sherman_gun", tex, gmap)
-    gun_part.solid(prism_z(0, height, 0.11, -1.30, -1.62, sides=8), "sherman_gun", tex, gmap,
-                   keep=lambda n, c: n[2] < 0.99)
-    gun_part.solid(prism_z(0, height, 0.085, -1.62, -4.28, sides=8, radius1=0.075), "sherman_gun", tex, gmap,
-                   keep=lambda n, c: abs(n[2]) < 0.99)
-    gun_part.solid(prism_z(0, height, 0.10, -4.28, -MUZZLE, sides=8), "sherman_gun", tex, gmap,
-                   keep=lambda n, c: n[2] < 0.99)
+    gun_barrel(gun_part, "sherman_gun", tex, gmap, height, [(-1.30, -1.62, 0.11, 0.11, "front"),
+                                                             (-1.62, -4.28, 0.085, 0.075, "none"),
+                                                             (-4.28, -MUZZLE, 0.10, 0.10, "front")])
     parts.append(gun_part)
 
 
@@ -698,18 +710,8 @@ def t34(parts, textures):
             return (205, 30, 25)
         return c
 
-    def turret_top(z, x, px, py):
-        return worn(T34_GREEN, z, x, 35)
-
-    tex.area("hull_side", 0, 0, 128, 24, hull_side)
-    tex.area("hull_top", 0, 24, 128, 48, hull_top, lit=True)
-    tex.area("hull_front", 0, 72, 64, 20, hull_end)
-    tex.area("hull_rear", 64, 72, 64, 20, hull_end)
-    tex.area("turret_side", 0, 92, 64, 20, turret_side)
-    tex.area("turret_end", 64, 92, 64, 20, lambda a, b, px, py: worn(T34_GREEN, a, b, 36))
-    tex.area("turret_top", 0, 112, 64, 16, turret_top, lit=True)
-    tex.area("gun", 64, 112, 64, 16, lambda a, b, px, py: worn(shade(T34_GREEN, 0.85), a, b, 38, 0.06), lit=True)
-    A = tex.areas
+    A = tank_atlas(tex, T34_GREEN, 36, 24, 20, {"hull_side": hull_side, "hull_top": hull_top, "hull_front": hull_end,
+                                                "hull_rear": hull_end, "turret_side": turret_side})
     hull_map = box_mapping(A["hull_top"], A["hull_side"], A["hull_front"], A["hull_rear"])
 
     # The hull sits back, so that the turret stands forward over the long glacis.
@@ -779,10 +781,8 @@ def t34(parts, textures):
                        (0.30, -0.30), (0.42, -0.24)):
             mantlet.append((sx * k, height + sy * k, z))
     gun_part.solid(mantlet, "t34_gun", tex, gmap)
-    gun_part.solid(prism_z(0, height, 0.085, -1.42, -4.40, sides=8, radius1=0.07), "t34_gun", tex, gmap,
-                   keep=lambda n, c: abs(n[2]) < 0.99)
-    gun_part.solid(prism_z(0, height, 0.082, -4.40, -MUZZLE, sides=8), "t34_gun", tex, gmap,
-                   keep=lambda n, c: n[2] < 0.99)
+    gun_barrel(gun_part, "t34_gun", tex, gmap, height, [(-1.42, -4.40, 0.085, 0.07, "none"),
+                                                         (-4.40, -MUZZLE, 0.082, 0.082, "front")])
     parts.append(gun_part)
 
 
@@ -835,15 +835,8 @@ def tiger(parts, textures):
             return shade(c, 0.6)  # pistol port
         return c
 
-    tex.area("hull_side", 0, 0, 128, 26, hull_side)
-    tex.area("hull_top", 0, 26, 128, 42, hull_top, lit=True)
-    tex.area("hull_front", 0, 68, 64, 24, hull_end)
-    tex.area("hull_rear", 64, 68, 64, 24, lambda a, b, px, py: worn(DUNKELGELB, a, b, 45))
-    tex.area("turret_side", 0, 92, 64, 20, turret_side)
-    tex.area("turret_end", 64, 92, 64, 20, lambda a, b, px, py: worn(DUNKELGELB, a, b, 46))
-    tex.area("turret_top", 0, 112, 64, 16, lambda a, b, px, py: worn(DUNKELGELB, a, b, 47), lit=True)
-    tex.area("gun", 64, 112, 64, 16, lambda a, b, px, py: worn(shade(DUNKELGELB, 0.8), a, b, 48, 0.05), lit=True)
-    A = tex.areas
+    A = tank_atlas(tex, DUNKELGELB, 45, 26, 24, {"hull_side": hull_side, "hull_top": hull_top, "hull_front": hull_end,
+                                                 "turret_side": turret_side})
     hull_map = box_mapping(A["hull_top"], A["hull_side"], A["hull_front"], A["hull_rear"])
 
     body = Part("Tiger_Tank", "Tiger: box hull overhanging the tracks, nose plate, and its tracks.")
@@ -891,14 +884,12 @@ def tiger(parts, textures):
     height, pivot = TIGER_GUN
     gmap = lambda n: (A["gun"], "z", "y" if abs(n[0]) > abs(n[1]) else "x")
     gun_part.solid(box_points(-0.78, 0.78, height - 0.33, height + 0.31, -1.50, -1.20), "tiger_gun", tex, gmap)
-    gun_part.solid(prism_z(0, height, 0.17, -1.50, -1.82, sides=8, radius1=0.14), "tiger_gun", tex, gmap,
-                   keep=lambda n, c: n[2] < 0.99)
-    gun_part.solid(prism_z(0, height, 0.085, -1.82, -4.24, sides=8, radius1=0.075), "tiger_gun", tex, gmap,
-                   keep=lambda n, c: abs(n[2]) < 0.99)
-    gun_part.solid(prism_z(0, height, 0.13, -4.24, -4.36, sides=8), "tiger_gun", tex, gmap)
-    gun_part.solid(prism_z(0, height, 0.075, -4.36, -4.44, sides=8), "tiger_gun", tex, gmap,
-                   keep=lambda n, c: abs(n[2]) < 0.99)
-    gun_part.solid(prism_z(0, height, 0.13, -4.44, -MUZZLE, sides=8), "tiger_gun", tex, gmap)
+    # Sleeve, the long barrel, and the two baffles of the muzzle brake.
+    gun_barrel(gun_part, "tiger_gun", tex, gmap, height, [(-1.50, -1.82, 0.17, 0.14, "front"),
+                                                           (-1.82, -4.24, 0.085, 0.075, "none"),
+                                                           (-4.24, -4.36, 0.13, 0.13, "both"),
+                                                           (-4.36, -4.44, 0.075, 0.075, "none"),
+                                                           (-4.44, -MUZZLE, 0.13, 0.13, "both")])
     parts.append(gun_part)
 
 
