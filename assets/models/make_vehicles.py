@@ -739,9 +739,11 @@ def t34(parts, textures):
             hatch += [(x, on_glacis(z, -0.02), z), (x, on_glacis(z, 0.07), z + 0.02)]
     body.solid(hatch, "t34", tex, hull_map, keep=lambda n, c: n[1] > -0.5 or n[2] < 0)
     body.solid(prism_z(0.55, on_glacis(-2.3 + back, 0.0), 0.09, -2.2 + back, -2.42 + back, sides=6), "t34", tex, hull_map)
-    # Exhausts and the rear fuel drums.
+    # Exhausts, and the fuel drums on the rear of the upper sides.
     for x in (-0.55, 0.55):
         body.solid(prism_z(x, 1.08, 0.07, 3.05 + back, 3.32, sides=6), "t34", tex, hull_map)
+    for x in (-1.56, 1.56):
+        body.solid(prism_z(x, 1.28, 0.16, 1.62 + back, 2.38 + back, sides=6, turn=0), "t34", tex, hull_map)
     parts.append(body)
 
     track_profile = [(z + back, y) for z, y in ((-2.25, 0.0), (2.38, 0.0), (2.88, 0.14), (3.08, 0.46),
@@ -768,7 +770,11 @@ def t34(parts, textures):
     for x in (-0.36, 0.36):
         turret.solid(prism_y(x, 0.30, 0.27, 2.66, 2.79, sides=8, radius1=0.24), "t34", tex, tmap,
                      keep=lambda n, c: n[1] > -0.99)
-    turret.solid(box_points(-0.07, 0.07, 2.68, 2.78, -0.55, -0.42), "t34", tex, tmap,
+    # Periscopes at the front of the roof, and the ventilator dome between them.
+    for x in (-0.40, 0.40):
+        turret.solid(box_points(x - 0.08, x + 0.08, 2.66, 2.80, -0.62, -0.46), "t34", tex, tmap,
+                     keep=lambda n, c: n[1] > -0.99)
+    turret.solid(prism_y(0, -0.30, 0.13, 2.66, 2.76, sides=6, radius1=0.08), "t34", tex, tmap,
                  keep=lambda n, c: n[1] > -0.99)
     parts.append(turret)
 
