@@ -270,26 +270,21 @@ def write_png(path, pixels):
 # ---- Faces with their texture projections ----
 
 # A mapping tells, for one face, which area it uses and which world axes it projects onto.
-# Axis names: "x", "y", "z", "-z" (mirrored), "mz" (z mirrored on the right side, so that a
-# marking reads the same way from both sides), "ax" (|x|), "arc" (along a track's band).
+# Axis names: "x", "y", "z"; "mz" is z mirrored on the right side and "mx" x mirrored on the
+# front, so that a marking reads the same way from every side; "dz" and "dy" are measured
+# from a centre (y, z) given with the solid (a wheel's hub).
 
 def axis_value(name, p, normal, extra):
     if name == "x":
         return p[0]
-    if name == "-x":
-        return -p[0]
     if name == "y":
         return p[1]
     if name == "z":
         return p[2]
-    if name == "-z":
-        return -p[2]
     if name == "mz":
         return p[2] if normal[0] < 0 else -p[2]
     if name == "mx":
         return -p[0] if normal[2] < 0 else p[0]
-    if name == "ax":
-        return abs(p[0])
     if name == "dz":
         return p[2] - extra[1]
     if name == "dy":
@@ -394,10 +389,6 @@ def shade(c, f):
     return (c[0] * f, c[1] * f, c[2] * f)
 
 
-def mix(c, d, t):
-    return tuple(c[i] * (1 - t) + d[i] * t for i in range(3))
-
-
 def worn(c, a, b, seed, amount=0.12):
     """Paint with a little mottling and grain, so large faces are not flat."""
     n = noise(a, b, 0.45, seed) * 0.7 + noise(a, b, 0.12, seed + 7) * 0.3
@@ -417,10 +408,6 @@ def in_star(a, b, ca, cb, r):
         if (b0 > b) != (b1 > b) and a < a0 + (b - b0) * (a1 - a0) / (b1 - b0):
             inside = not inside
     return inside
-
-
-def in_box(a, b, a0, a1, b0, b1):
-    return a0 <= a <= a1 and b0 <= b <= b1
 
 
 def in_circle(a, b, ca, cb, r):
