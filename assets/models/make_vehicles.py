@@ -730,7 +730,7 @@ def t34(parts, textures):
     for x in (-0.55, 0.55):
         body.solid(prism_z(x, 1.08, 0.07, 3.05 + back, 3.32, sides=6), "t34", tex, hull_map)
     for x in (-1.56, 1.56):
-        body.solid(prism_z(x, 1.28, 0.16, 1.62 + back, 2.38 + back, sides=6, turn=0), "t34", tex, hull_map)
+        body.solid(prism_z(x, 1.28, 0.16, 1.62 + back, 2.38 + back, sides=8), "t34", tex, hull_map)
     parts.append(body)
 
     track_profile = [(z + back, y) for z, y in ((-2.25, 0.0), (2.38, 0.0), (2.88, 0.14), (3.08, 0.46),
