@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <numbers>
 #include <set>
 
 namespace {
@@ -742,14 +743,46 @@ Extent extentOf(const PackageModel& m, int typeScale) {
     return e;
 }
 
+// Reads and checks the package the build writes.
+::testing::AssertionResult readBuiltPackage(ModelPackage& package) {
+    std::vector<uint8_t> bytes = readBytes(KORVANE_DATA_DIR "/p3d.bin");
+    if (bytes.empty())
+        return ::testing::AssertionFailure() << "the build writes " KORVANE_DATA_DIR "/p3d.bin";
+    if (!readPackage(bytes, package)) return ::testing::AssertionFailure() << "p3d.bin does not read back";
+    std::string fault = checkModelPackage(package);
+    if (!fault.empty()) return ::testing::AssertionFailure() << fault;
+    return ::testing::AssertionSuccess();
+}
+
+// The highest point of a model's faces straight above or below (x, z), in world units after
+// the type's rescale; false when no face covers it.
+bool heightAt(const PackageModel& m, int typeScale, double x, double z, double& height) {
+    bool found = false;
+    for (int f = 0; f < m.faceCount(); f++) {
+        double px[3], py[3], pz[3];
+        for (int k = 0; k < 3; k++) {
+            auto r = resolved(m, corners(m, f)[size_t(k)]);
+            px[k] = world(m, typeScale, r[0]);
+            py[k] = world(m, typeScale, r[1]);
+            pz[k] = world(m, typeScale, r[2]);
+        }
+        double d = (px[1] - px[0]) * (pz[2] - pz[0]) - (px[2] - px[0]) * (pz[1] - pz[0]);
+        if (std::fabs(d) < 1e-9) continue; // a vertical face
+        double u = ((x - px[0]) * (pz[2] - pz[0]) - (px[2] - px[0]) * (z - pz[0])) / d;
+        double v = ((px[1] - px[0]) * (z - pz[0]) - (x - px[0]) * (pz[1] - pz[0])) / d;
+        if (u < 0 || v < 0 || u + v > 1) continue;
+        double y = py[0] + u * (py[1] - py[0]) + v * (py[2] - py[0]);
+        height = found ? std::max(height, y) : y;
+        found = true;
+    }
+    return found;
+}
+
 } // namespace
 
 TEST(VehiclePackage, HoldsEveryPartSizedAndPlacedForTheGame) {
-    std::vector<uint8_t> bytes = readBytes(KORVANE_DATA_DIR "/p3d.bin");
-    ASSERT_FALSE(bytes.empty()) << "the build writes " KORVANE_DATA_DIR "/p3d.bin";
     ModelPackage package;
-    ASSERT_TRUE(readPackage(bytes, package));
-    ASSERT_EQ(checkModelPackage(package), "");
+    ASSERT_TRUE(readBuiltPackage(package));
     std::map<std::string, const PackageModel*> models;
     for (const PackageModel& m : package.models) models[m.name] = &m;
     ASSERT_TRUE(models.count("cube"));
@@ -868,4 +901,46 @@ TEST(VehiclePackage, HoldsEveryPartSizedAndPlacedForTheGame) {
     // lit from above. The Tiger's body carries its tracks and so shades them too.
     for (const char* name : {"body_sh", "Tiger_Tank", "T34_Tank", "atruck"})
         EXPECT_FALSE(package.materials[models[name]->material[0]].upLit) << name;
+}
+
+// The gun turns with the turret and pitches about its trunnion from raised 16 degrees
+// (-1456) to lowered 10 degrees (910): at every turret angle its barrel and mantlet stay
+// above the hull and the tracks.
+TEST(VehiclePackage, GunsClearTheHullOverTheirWholeRange) {
+    ModelPackage package;
+    ASSERT_TRUE(readBuiltPackage(package));
+    std::map<std::string, const PackageModel*> models;
+    for (const PackageModel& m : package.models) models[m.name] = &m;
+    for (const TankType& type : kTankTypes) {
+        if (!type.gun) continue;
+        SCOPED_TRACE(type.label);
+        ASSERT_TRUE(models.count(type.gun) && models.count(type.body));
+        const PackageModel& gun = *models[type.gun];
+        std::vector<const PackageModel*> hull = {models[type.body]};
+        if (type.tracks) hull.push_back(models[type.tracks]);
+        double trunnionY = type.muzzleHeight / 32768.0, pivot = type.gunPivot / 32768.0;
+        for (int pitch : {-1456, 0, 910}) {
+            double a = pitch * 2 * std::numbers::pi / 32768; // positive lowers the gun
+            for (int turn = 0; turn < 16; turn++) {
+                double t = turn * 2 * std::numbers::pi / 16;
+                for (int v = 0; v < gun.positionCount(); v++) {
+                    double x = world(gun, type.typeScale, gun.x[size_t(v)]);
+                    double y = world(gun, type.typeScale, gun.y[size_t(v)]);
+                    double z = world(gun, type.typeScale, gun.z[size_t(v)]);
+                    // Pitch about the trunnion, then swing about the turret axis.
+                    double y1 = y * std::cos(a) + z * std::sin(a), z1 = z * std::cos(a) - y * std::sin(a);
+                    double z2 = z1 - pivot;
+                    double wx = x * std::cos(t) + z2 * std::sin(t), wz = z2 * std::cos(t) - x * std::sin(t);
+                    double wy = trunnionY + y1;
+                    for (const PackageModel* part : hull) {
+                        double top = 0;
+                        if (heightAt(*part, type.typeScale, wx, wz, top)) {
+                            EXPECT_GT(wy, top + 0.01) << part->name << " at pitch " << pitch << ", turn "
+                                                      << turn << "/16, gun vertex " << v;
+                        }
+                    }
+                }
+            }
+        }
+    }
 }
