@@ -1070,6 +1070,11 @@ def main():
     os.makedirs(TEXTURES, exist_ok=True)
     for tex in textures:
         write_png(os.path.join(TEXTURES, tex.name + ".png"), tex.render())
+    # The build remakes the archive when its manifest changes; mark it changed so that the
+    # new textures go in.
+    manifest = os.path.join(HERE, "..", "archive", "app.manifest")
+    if os.path.exists(manifest):
+        os.utime(manifest)
     for part in parts:
         print(f"{part.name:12s} {part.triangles():4d} triangles")
 
