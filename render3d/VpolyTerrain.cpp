@@ -1,5 +1,6 @@
 #include "render3d/VpolyTerrain.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "media/Vpicture.h"
@@ -8,6 +9,9 @@ namespace {
 constexpr int32_t kGridSide = 256;
 constexpr int32_t kGridCells = kGridSide * kGridSide;
 constexpr int32_t kStoreGrowth = 2048;
+// The most records the edge store grows to. A 512-row battlefield needs a few tens of
+// thousands; the bound keeps a hostile drawing from taking unbounded memory and time.
+constexpr int32_t kMaxEdgeRecords = 1 << 18;
 
 inline int32_t recordX(int32_t record) {
     return record & 0x1FFF;
@@ -59,7 +63,7 @@ void VpolyTerrain::initMap(int32_t width, int32_t rows, int32_t capacity, int32_
     allocTables(tableSize);
     setSize(width, rows);
     if (rowStart.data && rowStart.length == rows + 1) {
-        for (int32_t i = 0; i <= rows; ++i) rowStart[i] = 0;
+        for (int32_t i = 0; i <= rows; ++i) rowStart[i] = rowCursor[i] = 0;
     } else {
         rowStart = IntArray::create(rows + 1);
         rowCursor = IntArray::create(rows + 1);
@@ -70,13 +74,15 @@ void VpolyTerrain::initMap(int32_t width, int32_t rows, int32_t capacity, int32_
     if (rowStart.data) rowStart[rows] = edgeCapacity;
     gapSize = edgeCapacity;
     cacheRow = -1;
+    m_edgeStoreFull = false;
 }
 
-void VpolyTerrain::moveGapBehind(int32_t row) {
+bool VpolyTerrain::moveGapBehind(int32_t row) {
     const int32_t rows = m_height;
     int32_t* e = edges.data;
     if (gapSize == 0) {
         // Full: grow by a block and open the gap right behind this row.
+        if (edgeCapacity + kStoreGrowth > kMaxEdgeRecords) return false;
         int32_t end = rowStart[row + 1];
         IntArray bigger = IntArray::create(edgeCapacity + kStoreGrowth);
         if (!bigger.data) fatalOutOfMemory(static_cast<uint64_t>(edgeCapacity + kStoreGrowth) * 4);
@@ -100,6 +106,7 @@ void VpolyTerrain::moveGapBehind(int32_t row) {
         for (int32_t r = gapRow; r <= row; ++r) rowStart[r] -= gapSize;
     }
     gapRow = row + 1;
+    return true;
 }
 
 void VpolyTerrain::addEdge(int32_t x, int32_t row, int32_t nextX, int32_t otherFill, int32_t region,
@@ -110,7 +117,10 @@ void VpolyTerrain::addEdge(int32_t x, int32_t row, int32_t nextX, int32_t otherF
     if (dx > 8191) dx = 8191;
     if (dx < -8191) dx = -8191;
 
-    moveGapBehind(row);
+    if (!moveGapBehind(row)) {
+        m_edgeStoreFull = true;
+        return;
+    }
     int32_t begin = rowStart[row];
     int32_t end = rowStart[row + 1] - gapSize; // the gap now starts here
     int32_t i = begin;
@@ -138,9 +148,11 @@ int32_t VpolyTerrain::closeEdges() {
         for (int32_t r = gapRow; r <= rows; ++r) rowStart[r] -= gapSize;
     }
     for (int32_t r = 0; r < rows; ++r) rowCursor[r] = rowStart[r];
-    int32_t count = edgeCapacity - gapSize;
+    // The store now ends at the last record, with no gap: closing again changes nothing.
+    edgeCapacity -= gapSize;
+    gapSize = 0;
     gapRow = rows;
-    return count;
+    return edgeCapacity;
 }
 
 void VpolyTerrain::addLine(fixed x0, fixed y0, fixed x1, fixed y1, int32_t fillA, int32_t fillB) {
@@ -157,7 +169,13 @@ void VpolyTerrain::addLine(fixed x0, fixed y0, fixed x1, fixed y1, int32_t fillA
     if (bottom - top > 1) slope /= bottom - top;
     int32_t region = down ? fillA : fillB;
     int32_t other = down ? fillB : fillA;
-    for (int32_t r = top; r < bottom; ++r) {
+    // Rows outside the map take no crossing: start at the first row inside (the wrapping
+    // product advances `current` exactly as that many single steps would).
+    int32_t first = top < 0 ? 0 : top;
+    int32_t last = bottom > m_height ? m_height : bottom;
+    current = static_cast<int32_t>(static_cast<uint32_t>(current) +
+                                   static_cast<uint32_t>(first - top) * static_cast<uint32_t>(slope));
+    for (int32_t r = first; r < last; ++r) {
         addEdge(current >> 15, r, (current + slope) >> 15, other, region, r == top);
         current += slope;
     }
@@ -170,13 +188,15 @@ int32_t VpolyTerrain::regionAt(fixed x, fixed y) {
     int32_t e = x >> 11;
     cacheRow = row;
     cacheLo = 0;
-    if (!rowStart.data || row + 1 >= rowStart.length) {
+    if (!rowStart.data || row < 0 || row + 1 >= rowStart.length) {
         cacheHi = 0x7FFFFFFF;
         cacheRegion = 0;
         return 0;
     }
+    const int32_t begin = rowStart[row];
     const int32_t d = rowStart[row + 1];
     int32_t i = rowCursor[row];
+    if (i < begin) i = begin; // only before the map is closed
     if (i >= d) {
         cacheHi = 0x7FFFFFFF;
         cacheRegion = 0;
@@ -202,7 +222,7 @@ int32_t VpolyTerrain::regionAt(fixed x, fixed y) {
             next = i;
             break;
         }
-        if (i == rowStart[row]) {
+        if (i <= begin) {
             region = 0;
             next = i;
             break;
@@ -291,12 +311,13 @@ int32_t VpolyTerrain::crater(fixed x, fixed level, fixed z, fixed radius) {
     if (!heights.data) return 0;
     fixed r2 = fmul(radius, radius);
     bool changed = false;
-    int32_t rowEnd = (z + radius + 0xFFFF) >> 16;
-    int32_t colEnd = (x + radius + 0xFFFF) >> 16;
-    for (int32_t cz = (z - radius) >> 16; cz < rowEnd; ++cz) {
-        if (cz < 0 || cz >= kGridSide) continue;
-        for (int32_t cx = (x - radius) >> 16; cx < colEnd; ++cx) {
-            if (cx < 0 || cx >= kGridSide) continue;
+    // Cells outside the grid are skipped: the ranges start and end inside it.
+    int32_t rowBegin = std::max((z - radius) >> 16, 0);
+    int32_t rowEnd = std::min((z + radius + 0xFFFF) >> 16, kGridSide);
+    int32_t colBegin = std::max((x - radius) >> 16, 0);
+    int32_t colEnd = std::min((x + radius + 0xFFFF) >> 16, kGridSide);
+    for (int32_t cz = rowBegin; cz < rowEnd; ++cz) {
+        for (int32_t cx = colBegin; cx < colEnd; ++cx) {
             fixed ox = cx * 0x10000 - x;
             fixed oz = cz * 0x10000 - z;
             fixed dist2 = fmul(ox, ox) + fmul(oz, oz);

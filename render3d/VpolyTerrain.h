@@ -29,9 +29,11 @@ public:
     virtual int32_t addValue(int32_t v);
     // Inserts one crossing into `row` (x and nextX in 1/16 units). Calls with x
     // above 8191 or a row outside the map are rejected; x below 0 is taken as 0.
+    // Once the store has grown to its bound every further call is rejected and
+    // edgeStoreFull says so.
     virtual void addEdge(int32_t x, int32_t row, int32_t nextX, int32_t otherFill, int32_t region,
                          bool first);
-    // Ends building; returns the number of records.
+    // Ends building: closes the free gap; returns the number of records.
     virtual int32_t closeEdges();
     // Sizes the map and empties the edge store (capacity records at first) and the value table.
     virtual void initMap(int32_t width, int32_t rows, int32_t capacity, int32_t tableSize);
@@ -72,6 +74,7 @@ public:
     int32_t regionAt(fixed x, fixed y);
     void invalidateRegionCache() { cacheRow = -1; }
     bool valueTableFull() const { return m_valueTableFull; }
+    bool edgeStoreFull() const { return m_edgeStoreFull; }
     int32_t rows() const { return m_height; }
 
     int32_t cacheRegion = 0;
@@ -93,9 +96,11 @@ public:
     ByteArray heights;
 
 private:
-    // Moves the free gap to the end of `row` (growing the store when it is full).
-    void moveGapBehind(int32_t row);
+    // Moves the free gap to the end of `row`, growing the store when it is full;
+    // false when it may not grow any more.
+    bool moveGapBehind(int32_t row);
     bool m_valueTableFull = false;
+    bool m_edgeStoreFull = false;
 };
 
 // Ground height at world (x, z) from a 256 x 256 grid, bilinear over the cell
