@@ -75,6 +75,7 @@ void VpolyTerrain::initMap(int32_t width, int32_t rows, int32_t capacity, int32_
     gapSize = edgeCapacity;
     cacheRow = -1;
     m_edgeStoreFull = false;
+    ++m_regionsVersion;
 }
 
 bool VpolyTerrain::moveGapBehind(int32_t row) {
@@ -152,6 +153,7 @@ int32_t VpolyTerrain::closeEdges() {
     edgeCapacity -= gapSize;
     gapSize = 0;
     gapRow = rows;
+    ++m_regionsVersion;
     return edgeCapacity;
 }
 
@@ -305,6 +307,7 @@ void VpolyTerrain::buildHeights() {
     ByteArray scratch = ByteArray::create(kGridCells);
     smooth(heights, scratch);
     smooth(heights, scratch);
+    heightsChanged();
 }
 
 int32_t VpolyTerrain::crater(fixed x, fixed level, fixed z, fixed radius) {
@@ -332,7 +335,95 @@ int32_t VpolyTerrain::crater(fixed x, fixed level, fixed z, fixed radius) {
             }
         }
     }
+    if (changed) heightsChanged();
     return changed ? 1 : 0;
+}
+
+const int32_t* VpolyTerrain::cellInfo() {
+    if (!heights.data || heights.length < kGridCells) return nullptr;
+    if (m_cellInfoVersion != m_heightsVersion || m_cellInfoGrid != heights.data || !m_cellInfo.data)
+        buildCellInfo();
+    return m_cellInfo.data;
+}
+
+fixed VpolyTerrain::maxGroundHeight() {
+    return cellInfo() ? m_maxGroundHeight : 0;
+}
+
+void VpolyTerrain::buildCellInfo() {
+    if (!m_cellInfo.data) m_cellInfo = IntArray::create(kGridCells);
+    const uint8_t* h = heights.data;
+    int32_t* info = m_cellInfo.data;
+    int32_t highest = 0;
+    for (int32_t k = 0; k < kGridCells; ++k) {
+        int32_t e = h[k];
+        bool flat = e == h[(k + 1) & 0xFFFF] && e == h[(k + 256) & 0xFFFF] && e == h[(k + 257) & 0xFFFF];
+        info[k] = flat ? e << 12 : -2;
+        if (e > highest) highest = e;
+    }
+    // The cells heightAt reads one unit east and south of a point of cell k.
+    for (int32_t k = 0; k < kGridCells; ++k) {
+        int32_t v = info[k];
+        if (v < 0) continue;
+        int32_t cx = k & 0xFF, cz = k >> 8;
+        int32_t east = (cz << 8) | ((cx + 1) & 0xFF);
+        int32_t south = (((cz + 1) << 8) | cx) & 0xFFFF;
+        int32_t southEast = (((cz + 1) << 8) | ((cx + 1) & 0xFF)) & 0xFFFF;
+        // Bit 0 of a neighbour may be set already; a sloped -2 never matches.
+        if ((info[east] & ~1) == v && (info[south] & ~1) == v && (info[southEast] & ~1) == v) info[k] = v | 1;
+    }
+    m_maxGroundHeight = highest << 12;
+    m_cellInfoGrid = h;
+    m_cellInfoVersion = m_heightsVersion;
+}
+
+const uint8_t* VpolyTerrain::regionSquares() {
+    if (m_regionSquaresVersion != m_regionsVersion || !m_regionSquares.data) buildRegionSquares();
+    return m_regionSquares.data;
+}
+
+void VpolyTerrain::buildRegionSquares() {
+    constexpr int32_t side = 512;
+    if (!m_regionSquares.data) m_regionSquares = ByteArray::create(side * side);
+    uint8_t* squares = m_regionSquares.data;
+    m_regionSquaresVersion = m_regionsVersion;
+    std::memset(squares, 0xFF, side * side);
+    // Only a closed 512 x 512 map: while building, rows still hold the free gap.
+    if (m_width != side || m_height != side || !rowStart.data || rowStart.length != side + 1 || gapSize != 0 ||
+        !edges.data)
+        return;
+    IntArray lowestEnd = IntArray::create(edges.length + 1); // per record: min of its ends and all after it
+    for (int32_t row = 0; row < side; ++row) {
+        uint8_t* line = squares + row * side;
+        const int32_t begin = rowStart[row], end = rowStart[row + 1];
+        if (begin < 0 || begin > end || end > edges.length) continue;
+        int32_t lowest = 0x7FFFFFFF;
+        for (int32_t j = end; j-- > begin;) {
+            int32_t rx = recordX(edges[j]), otherEnd = rx + recordDx(edges[j]);
+            lowest = std::min({lowest, rx, otherEnd});
+            lowestEnd[j] = lowest;
+        }
+        // A square [lo, lo + 15] (1/16 units) is uniform when every crossing lies wholly
+        // at or left of lo (regionAt passes it) or starts right of lo + 15 and ends at
+        // or right of it (the walk stops there). Records are sorted by x, so those left
+        // of a uniform square come first, and its region is that of the last of them.
+        int32_t k = begin; // first record not wholly left of the current square
+        int32_t region = 0;
+        for (int32_t x = 0; x < side; ++x) {
+            const int32_t lo = x * 16, hi = lo + 15;
+            while (k < end) {
+                int32_t rx = recordX(edges[k]), otherEnd = rx + recordDx(edges[k]);
+                if (std::max(rx, otherEnd) > lo) break;
+                region = recordRegion(edges[k]);
+                ++k;
+            }
+            bool uniform = k == end || (recordX(edges[k]) > hi && lowestEnd[k] >= hi);
+            // Right of a row's last crossing regionAt answers 0 or that crossing's
+            // region, depending on where its walk starts: uniform only when both are 0.
+            if (uniform && k == end && region != 0) uniform = false;
+            if (uniform) line[x] = static_cast<uint8_t>(region);
+        }
+    }
 }
 
 uint32_t VpolyTerrain::shadeColour(uint32_t colour, fixed k) { return shadeColourValue(colour, k); }
