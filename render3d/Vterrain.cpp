@@ -175,6 +175,13 @@ void Vterrain::renderColumnsReference(const IntArray& target, int32_t stride, in
 }
 
 namespace {
+// The 64 x 64 texels of region r's ground picture (held in `picture`), or null.
+[[gnu::noinline]] const int32_t* groundTexels(Vilib* pictures, const int32_t* regionPictures, int32_t count,
+                                              int32_t r, Ref<Vpicture>& picture) {
+    picture = pictures && r < count ? pictures->getPicture(regionPictures[r]) : nullptr;
+    return picture && picture->pixels.data && picture->pixels.length >= 64 * 64 ? picture->pixels.data : nullptr;
+}
+
 // Where a ray sample lies on the grid: the cell index heightAt forms.
 inline int32_t cellIndex(fixed x, fixed z) {
     return (((z >> 16) << 8) | ((x >> 16) & 0xFF)) & 0xFFFF;
@@ -251,19 +258,18 @@ void Vterrain::renderColumns(const IntArray& target, int32_t stride, int32_t hei
                     diff = 8 * h - rayH;
                 }
                 if (diff <= 0) {
-                    if (free && g < 16) {
-                        g <<= 1;
-                        stepX <<= 1;
-                        stepZ <<= 1;
-                        slope <<= 1;
-                        rowStep += rowInc;
-                        rowInc <<= 1;
-                        t += g;
-                    } else {
-                        free = true;
-                        rowStep += rowInc;
-                        t += g;
-                    }
+                    // Above the ground: double the step when the ray was already free
+                    // (and the step is short of 16), else only free it; written without
+                    // branches, as the two cases alternate unpredictably.
+                    const int32_t twice = free & (g < 16);
+                    g <<= twice;
+                    stepX = static_cast<int32_t>(static_cast<uint32_t>(stepX) << twice);
+                    stepZ = static_cast<int32_t>(static_cast<uint32_t>(stepZ) << twice);
+                    slope = static_cast<int32_t>(static_cast<uint32_t>(slope) << twice);
+                    rowStep += rowInc;
+                    rowInc = static_cast<int32_t>(static_cast<uint32_t>(rowInc) << twice);
+                    t += g;
+                    free = true;
                     continue;
                 }
                 if (g > 1 && diff > rowStep) {
@@ -285,10 +291,7 @@ void Vterrain::renderColumns(const IntArray& target, int32_t stride, int32_t hei
                 if (r == 0xFF) r = ground->regionFast(px, pz);
                 if (r != region) {
                     region = r;
-                    picture = pictures && r < regionPictureCount ? pictures->getPicture(regionPictures[r]) : nullptr;
-                    texels = picture && picture->pixels.data && picture->pixels.length >= 64 * 64
-                                 ? picture->pixels.data
-                                 : nullptr;
+                    texels = groundTexels(pictures, regionPictures, regionPictureCount, r, picture);
                 }
                 uint32_t texel =
                     texels ? static_cast<uint32_t>(texels[((pz >> 7) & 0xFC0) | ((px >> 13) & 63)]) : 0xFF000000u;
