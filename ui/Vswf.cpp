@@ -31,7 +31,7 @@ int32_t Vswf::readByte() {
         bufferCount = stream ? stream->read(byteBuffer, 0, byteBuffer.length) : -1;
         if (bufferCount <= 0) {
             bufferCount = 0;
-            m_atEnd = true;
+            fail("the file ends before its End tag");
             return -1;
         }
     }
