@@ -80,6 +80,13 @@ TEST_F(BuiltBattlefield, ReadsAsTheLayoutToolPaintsItInAnyOrder) {
     for (int32_t i = 0; i < 512 * 512; ++i) order[static_cast<size_t>(i)] = i;
     std::mt19937 random(3);
     std::vector<uint32_t> firstRead;
+    int boundary = 0; // painted points beside another colour
+    for (int32_t z = 1; z < 511; ++z)
+        for (int32_t x = 1; x < 511; ++x) {
+            uint32_t c = painted[static_cast<size_t>(z * 512 + x)];
+            boundary += c != painted[static_cast<size_t>(z * 512 + x + 1)] || c != painted[static_cast<size_t>(z * 512 + x - 1)] ||
+                        c != painted[static_cast<size_t>(z * 512 + x + 512)] || c != painted[static_cast<size_t>(z * 512 + x - 512)];
+        }
     for (int pass = 0; pass < 3; ++pass) {
         if (pass == 1) std::reverse(order.begin(), order.end());
         if (pass == 2) std::shuffle(order.begin(), order.end(), random);
@@ -106,7 +113,7 @@ TEST_F(BuiltBattlefield, ReadsAsTheLayoutToolPaintsItInAnyOrder) {
             }
         }
         EXPECT_EQ(wrong, 0) << "pass " << pass;
-        EXPECT_LT(beside, 512 * 512 / 100) << "pass " << pass;
+        EXPECT_LT(beside, boundary / 2) << "pass " << pass << ": most of the boundary reads as painted";
         if (pass == 0) firstRead = read;
         else EXPECT_EQ(read, firstRead) << "the answers depend on the order of the look-ups";
     }
