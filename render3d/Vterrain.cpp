@@ -186,6 +186,41 @@ namespace {
 inline int32_t cellIndex(fixed x, fixed z) {
     return (((z >> 16) << 8) | ((x >> 16) & 0xFF)) & 0xFFFF;
 }
+
+// heightAt in cell k, known to slope (so without the test for a flat cell).
+inline fixed slopedHeight(const uint8_t* h, int32_t k, fixed x, fixed z) {
+    int32_t e = h[k];
+    int32_t d = h[(k + 1) & 0xFFFF];
+    int32_t g = h[(k + 256) & 0xFFFF];
+    int32_t f = h[(k + 257) & 0xFFFF];
+    int32_t fx = (x >> 4) & 4095;
+    int32_t fz = (z >> 4) & 4095;
+    int32_t top = (e << 12) + (d - e) * fx;
+    int32_t bottom = (g << 12) + (f - g) * fx;
+    return top + ((fz * (bottom - top)) >> 12);
+}
+
+// heightAt through the cell table: the stored height of a flat cell, else the blend.
+inline fixed tableHeight(const uint8_t* h, const int32_t* info, fixed x, fixed z) {
+    int32_t k = cellIndex(x, z);
+    int32_t v = info[k];
+    return v >= 0 ? v & ~1 : slopedHeight(h, k, x, z);
+}
+
+// shadeColourValue for k of at least -0x4000: each channel c becomes
+// ((k + 0x8000) x c) >> 15, which is c + ((k x c) >> 15), limited to 255; red and
+// blue are scaled together in one 64-bit product.
+inline uint32_t shadeLit(uint32_t colour, fixed k) {
+    const uint64_t m = static_cast<uint64_t>((k > 8192 ? 8192 : k) + 0x8000);
+    const uint64_t redBlue = ((static_cast<uint64_t>((colour >> 16) & 0xFF) << 32) | (colour & 0xFF)) * m;
+    uint32_t r = static_cast<uint32_t>(redBlue >> 47);
+    uint32_t b = static_cast<uint32_t>(redBlue >> 15) & 0x1FF;
+    uint32_t g = static_cast<uint32_t>((((colour >> 8) & 0xFF) * m) >> 15);
+    r = r > 255 ? 255 : r;
+    g = g > 255 ? 255 : g;
+    b = b > 255 ? 255 : b;
+    return 0xFF000000u | (r << 16) | (g << 8) | b;
+}
 } // namespace
 
 void Vterrain::renderColumns(const IntArray& target, int32_t stride, int32_t height, int32_t x0, int32_t y0,
@@ -250,11 +285,7 @@ void Vterrain::renderColumns(const IntArray& target, int32_t stride, int32_t hei
                 if (rayH < clearRay) {
                     k = cellIndex(px, pz);
                     h = info[k];
-                    if (h < 0) {
-                        h = gridHeightAt(grid, px, pz);
-                    } else {
-                        h &= ~1;
-                    }
+                    h = h >= 0 ? h & ~1 : slopedHeight(grid, k, px, pz);
                     diff = 8 * h - rayH;
                 }
                 if (diff <= 0) {
@@ -299,8 +330,9 @@ void Vterrain::renderColumns(const IntArray& target, int32_t stride, int32_t hei
                 if (info[k] & 1) {
                     colour = texel; // level ground: shading by 0 keeps the colour
                 } else {
-                    int32_t h2 = gridHeightAt(grid, px + 0x8000, pz + 0x8000);
-                    colour = shadeColourValue(texel, (h - h2) >> 1);
+                    int32_t h2 = tableHeight(grid, info, px + 0x8000, pz + 0x8000);
+                    int32_t shade = (h - h2) >> 1;
+                    colour = shade < -0x4000 ? shadeColourValue(texel, shade) : shadeLit(texel, shade);
                 }
                 const int32_t pixel = static_cast<int32_t>((colour & 0xFFFFFFu) |
                                                            (static_cast<uint32_t>((t & ~7) + 16) << 21));
