@@ -9,7 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Ref<VpolyTerrain> map(new VpolyTerrain());
     {
         Ref<Vswf> reader(new Vswf());
-        reader->render(map.get(), "layout", 512, 512, 13007, 64, size > 0 ? static_cast<angle>(data[0] << 7) : 0);
+        reader->render(map.get(), "layout", 512, 512, 13007, 64,
+                       size > 0 ? static_cast<angle>(data[0] << 7) : 0);
     }
     map->buildHeights();
     int32_t sum = 0;

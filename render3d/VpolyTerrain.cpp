@@ -389,8 +389,8 @@ void VpolyTerrain::buildRegionSquares() {
     m_regionSquaresVersion = m_regionsVersion;
     std::memset(squares, 0xFF, side * side);
     // Only a closed 512 x 512 map: while building, rows still hold the free gap.
-    if (m_width != side || m_height != side || !rowStart.data || rowStart.length != side + 1 || gapSize != 0 ||
-        !edges.data)
+    if (m_width != side || m_height != side || !rowStart.data || rowStart.length != side + 1 ||
+        gapSize != 0 || !edges.data)
         return;
     IntArray lowestEnd = IntArray::create(edges.length + 1); // per record: min of its ends and all after it
     for (int32_t row = 0; row < side; ++row) {
@@ -426,7 +426,9 @@ void VpolyTerrain::buildRegionSquares() {
     }
 }
 
-uint32_t VpolyTerrain::shadeColour(uint32_t colour, fixed k) { return shadeColourValue(colour, k); }
+uint32_t VpolyTerrain::shadeColour(uint32_t colour, fixed k) {
+    return shadeColourValue(colour, k);
+}
 
 fixed heightAt(const VpolyTerrain* map, fixed x, fixed z) {
     const ByteArray& h = map->heights;

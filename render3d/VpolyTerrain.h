@@ -162,7 +162,8 @@ inline uint32_t shadeColourValue(uint32_t colour, fixed k) {
     if (r > 255) r = 255;
     if (g > 255) g = 255;
     if (b > 255) b = 255;
-    return 0xFF000000u | static_cast<uint32_t>(r << 16) | static_cast<uint32_t>(g << 8) | static_cast<uint32_t>(b);
+    return 0xFF000000u | static_cast<uint32_t>(r << 16) | static_cast<uint32_t>(g << 8) |
+           static_cast<uint32_t>(b);
 }
 
 // Ground height at world (x, z), bilinear over the grid cell (flat cells exact);

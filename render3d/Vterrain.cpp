@@ -51,8 +51,8 @@ void Vterrain::setSky(uint32_t topColour, uint32_t horizonColour) {
     for (int32_t r = n; r < m_height; ++r) sky[r] = static_cast<int32_t>(below);
 }
 
-void Vterrain::renderColumnsReference(const IntArray& target, int32_t stride, int32_t height, int32_t x0, int32_t y0,
-                             int32_t x1, int32_t y1) {
+void Vterrain::renderColumnsReference(const IntArray& target, int32_t stride, int32_t height, int32_t x0,
+                                      int32_t y0, int32_t x1, int32_t y1) {
     if (!map || !target.data || focalLength <= 0 || stride <= 0) return;
     // Keep every write inside the target and the per-column tables.
     int32_t targetRows = target.length / stride;
@@ -179,7 +179,8 @@ namespace {
 [[gnu::noinline]] const int32_t* groundTexels(Vilib* pictures, const int32_t* regionPictures, int32_t count,
                                               int32_t r, Ref<Vpicture>& picture) {
     picture = pictures && r < count ? pictures->getPicture(regionPictures[r]) : nullptr;
-    return picture && picture->pixels.data && picture->pixels.length >= 64 * 64 ? picture->pixels.data : nullptr;
+    return picture && picture->pixels.data && picture->pixels.length >= 64 * 64 ? picture->pixels.data
+                                                                                : nullptr;
 }
 
 // Where a ray sample lies on the grid: the cell index heightAt forms.
@@ -324,8 +325,9 @@ void Vterrain::renderColumns(const IntArray& target, int32_t stride, int32_t hei
                     region = r;
                     texels = groundTexels(pictures, regionPictures, regionPictureCount, r, picture);
                 }
-                uint32_t texel =
-                    texels ? static_cast<uint32_t>(texels[((pz >> 7) & 0xFC0) | ((px >> 13) & 63)]) : 0xFF000000u;
+                uint32_t texel = texels
+                                     ? static_cast<uint32_t>(texels[((pz >> 7) & 0xFC0) | ((px >> 13) & 63)])
+                                     : 0xFF000000u;
                 uint32_t colour;
                 if (info[k] & 1) {
                     colour = texel; // level ground: shading by 0 keeps the colour
@@ -334,8 +336,8 @@ void Vterrain::renderColumns(const IntArray& target, int32_t stride, int32_t hei
                     int32_t shade = (h - h2) >> 1;
                     colour = shade < -0x4000 ? shadeColourValue(texel, shade) : shadeLit(texel, shade);
                 }
-                const int32_t pixel = static_cast<int32_t>((colour & 0xFFFFFFu) |
-                                                           (static_cast<uint32_t>((t & ~7) + 16) << 21));
+                const int32_t pixel =
+                    static_cast<int32_t>((colour & 0xFFFFFFu) | (static_cast<uint32_t>((t & ~7) + 16) << 21));
                 const int32_t ground8 = 8 * h;
                 while (ground8 > rayH) {
                     m -= stride;

@@ -48,8 +48,8 @@ public:
 
     // The same rendering written plainly, one heightAt per step and the region cache
     // for every sample: the reference the fast path is tested against.
-    void renderColumnsReference(const IntArray& target, int32_t stride, int32_t height, int32_t x0, int32_t y0,
-                                int32_t x1, int32_t y1);
+    void renderColumnsReference(const IntArray& target, int32_t stride, int32_t height, int32_t x0,
+                                int32_t y0, int32_t x1, int32_t y1);
 
     // The positioning pass proper: re-renders on a camera change, re-places moved children.
     void renderChangeDetect(fixed x, fixed y, fixed scale);

@@ -50,7 +50,8 @@ void addRects(VpolyTerrain* map, const std::vector<Rect>& rects, std::vector<int
 }
 
 // The region a point lies in by painting the rectangles in order.
-int32_t paintedRegion(const std::vector<Rect>& rects, const std::vector<int32_t>& regionOf, fixed x, fixed z) {
+int32_t paintedRegion(const std::vector<Rect>& rects, const std::vector<int32_t>& regionOf, fixed x,
+                      fixed z) {
     int32_t region = 0;
     for (size_t i = 0; i < rects.size(); ++i) {
         const Rect& r = rects[i];
@@ -61,8 +62,8 @@ int32_t paintedRegion(const std::vector<Rect>& rects, const std::vector<int32_t>
 }
 
 const std::vector<Rect> kRects = {
-    {0, 0, 512, 512, 0x003000},   {40, 30, 200, 180, 0x003800}, {60, 50, 120, 90, 0x004000},
-    {130, 60, 190, 170, 0x000020}, {300, 10, 420, 500, 0x300000}, {310, 200, 400, 260, 0x203000},
+    {0, 0, 512, 512, 0x003000},     {40, 30, 200, 180, 0x003800},  {60, 50, 120, 90, 0x004000},
+    {130, 60, 190, 170, 0x000020},  {300, 10, 420, 500, 0x300000}, {310, 200, 400, 260, 0x203000},
     {250, 300, 260, 301, 0x002028}, {0, 400, 100, 512, 0x400028},
 };
 
@@ -90,7 +91,8 @@ TEST(Ground, HeightAtInterpolatesWrapsAndKeepsFlatCellsExact) {
     Ref<VpolyTerrain> map = makeMap();
     map->heights = ByteArray::create(65536);
     uint8_t* h = map->heights.data;
-    h[10 * 256 + 4] = h[10 * 256 + 5] = h[11 * 256 + 4] = h[11 * 256 + 5] = 40; // a flat cell at (8..10, 20..22)
+    h[10 * 256 + 4] = h[10 * 256 + 5] = h[11 * 256 + 4] = h[11 * 256 + 5] =
+        40; // a flat cell at (8..10, 20..22)
     // The neighbour east of column 255 is the next index with the 16-bit wrap: column 0
     // of the next row.
     h[7 * 256 + 255] = h[8 * 256 + 255] = 16;
@@ -129,7 +131,8 @@ TEST(Ground, CratersOnlyLowerTheGround) {
     std::fill(map->heights.data, map->heights.data + 65536, uint8_t{48}); // 6.0 units everywhere
     std::vector<uint8_t> before(map->heights.data, map->heights.data + 65536);
 
-    EXPECT_EQ(map->crater(100 * kUnit, 10 * kUnit, 100 * kUnit, 3 * kUnit), 0) << "the bowl lies above the ground";
+    EXPECT_EQ(map->crater(100 * kUnit, 10 * kUnit, 100 * kUnit, 3 * kUnit), 0)
+        << "the bowl lies above the ground";
     EXPECT_EQ(std::vector<uint8_t>(map->heights.data, map->heights.data + 65536), before);
 
     EXPECT_EQ(map->crater(100 * kUnit, 6 * kUnit, 100 * kUnit, 3 * kUnit), 1);
@@ -217,7 +220,8 @@ TEST(Ground, CloseEdgesCountsEveryCrossingWhereverTheGapWas) {
         EXPECT_EQ(map->rowStart[512], calls);
         for (int r = 0; r < 512; ++r) {
             std::vector<int32_t> got;
-            for (int32_t k = map->rowStart[r]; k < map->rowStart[r + 1]; ++k) got.push_back(map->edges[k] & 0x1FFF);
+            for (int32_t k = map->rowStart[r]; k < map->rowStart[r + 1]; ++k)
+                got.push_back(map->edges[k] & 0x1FFF);
             std::sort(meant[r].begin(), meant[r].end());
             ASSERT_EQ(got, meant[r]) << "row " << r;
         }
@@ -250,7 +254,8 @@ TEST(Ground, RegionsOfKnownRectanglesWhateverTheQueryOrder) {
     for (int z = 0; z < 512; ++z)
         for (int x = 0; x < 512; x += 3) points.push_back({x * kUnit + 0x4000, z * kUnit + 0x4000});
     for (int i = 0; i < 20000; ++i)
-        points.push_back({static_cast<fixed>(random() % (512 * kUnit)), static_cast<fixed>(random() % (512 * kUnit))});
+        points.push_back(
+            {static_cast<fixed>(random() % (512 * kUnit)), static_cast<fixed>(random() % (512 * kUnit))});
     std::vector<int32_t> painted;
     for (auto [x, z] : points) painted.push_back(paintedRegion(kRects, regions, x, z));
 

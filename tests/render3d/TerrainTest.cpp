@@ -70,7 +70,8 @@ Ref<VpolyTerrain> makeGround(uint32_t seed) {
         for (int32_t dz = -6; dz <= 6; ++dz)
             for (int32_t dx = -6; dx <= 6; ++dx) {
                 uint8_t& h = map->heights[((cz + dz) & 255) * 256 + ((cx + dx) & 255)];
-                h = static_cast<uint8_t>(std::min(255, h + rise * (36 - std::min(36, dx * dx + dz * dz)) / 36));
+                h = static_cast<uint8_t>(
+                    std::min(255, h + rise * (36 - std::min(36, dx * dx + dz * dz)) / 36));
             }
     }
     ByteArray scratch = ByteArray::create(65536);
@@ -122,7 +123,8 @@ TEST(Terrain, FastColumnsMatchTheReferenceBitForBit) {
         for (int trial = 0; trial < 40; ++trial) {
             fixed x = static_cast<fixed>(random() % (1536 * kUnit)) - 512 * kUnit;
             fixed z = static_cast<fixed>(random() % (1536 * kUnit)) - 512 * kUnit;
-            fixed above = trial % 5 == 0 ? static_cast<fixed>(random() % 10000) : static_cast<fixed>(random() % (30 * kUnit));
+            fixed above = trial % 5 == 0 ? static_cast<fixed>(random() % 10000)
+                                         : static_cast<fixed>(random() % (30 * kUnit));
             v.aim(x, z, above, static_cast<angle>(random() & 0x7FFF));
             if (trial % 7 == 3) v.view->setHorizon(static_cast<int32_t>(random() % h));
             // Whole frames, then sub-rectangles over what is there (columnTop carries over).
@@ -131,7 +133,8 @@ TEST(Terrain, FastColumnsMatchTheReferenceBitForBit) {
             for (int i = 0; i < 3; ++i) {
                 int32_t ax = static_cast<int32_t>(random() % w), bx = static_cast<int32_t>(random() % w);
                 int32_t ay = static_cast<int32_t>(random() % h), by = static_cast<int32_t>(random() % h);
-                rects.push_back({{std::min(ax, bx), i == 0 ? 0 : std::min(ay, by)}, {std::max(ax, bx) + 1, std::max(ay, by) + 1}});
+                rects.push_back({{std::min(ax, bx), i == 0 ? 0 : std::min(ay, by)},
+                                 {std::max(ax, bx) + 1, std::max(ay, by) + 1}});
             }
             IntArray fast = IntArray::create(w * h), reference = IntArray::create(w * h);
             ShortArray tops = ShortArray::create(w);
@@ -147,9 +150,10 @@ TEST(Terrain, FastColumnsMatchTheReferenceBitForBit) {
                 EXPECT_EQ(v.pictures->calls - calls, referenceCalls) << "the same picture look-ups";
                 ASSERT_EQ(std::vector<int32_t>(fast.data, fast.data + w * h),
                           std::vector<int32_t>(reference.data, reference.data + w * h))
-                    << w << "x" << h << " trial " << trial << " rect " << from.first << "," << from.second << " "
-                    << to.first << "," << to.second;
-                ASSERT_EQ(std::vector<int16_t>(v.view->columnTop.data, v.view->columnTop.data + w), referenceTops);
+                    << w << "x" << h << " trial " << trial << " rect " << from.first << "," << from.second
+                    << " " << to.first << "," << to.second;
+                ASSERT_EQ(std::vector<int16_t>(v.view->columnTop.data, v.view->columnTop.data + w),
+                          referenceTops);
             }
         }
     }
@@ -209,8 +213,10 @@ TEST(Terrain, GroundPixelsCarryTheirDistancePlusTwo) {
     IntArray frame = IntArray::create(64 * 80);
     for (bool fast : {false, true}) {
         std::fill(frame.data, frame.data + frame.length, 0);
-        if (fast) v.view->renderColumns(frame, 64, 80, 0, 0, 64, 80);
-        else v.view->renderColumnsReference(frame, 64, 80, 0, 0, 64, 80);
+        if (fast)
+            v.view->renderColumns(frame, 64, 80, 0, 0, 64, 80);
+        else
+            v.view->renderColumnsReference(frame, 64, 80, 0, 0, 64, 80);
         // From the bottom up: the flat ground nearer than the cliff, then the cliff face.
         uint32_t previous = 0, cliff = 0;
         for (int32_t row = 79; row >= 0; --row) {
@@ -254,8 +260,8 @@ TEST(Terrain, SkyGradientEndsAtTheGroundLine) {
 class CountingTerrain : public Vterrain {
 public:
     using Vterrain::Vterrain;
-    void renderColumns(const IntArray& target, int32_t stride, int32_t height, int32_t x0, int32_t y0, int32_t x1,
-                       int32_t y1) override {
+    void renderColumns(const IntArray& target, int32_t stride, int32_t height, int32_t x0, int32_t y0,
+                       int32_t x1, int32_t y1) override {
         ++renders;
         Vterrain::renderColumns(target, stride, height, x0, y0, x1, y1);
     }
@@ -320,8 +326,8 @@ TEST(Terrain, ChildrenCloserThanEightUnitsAreHidden) {
         fixed ahead;
         bool shown;
     };
-    for (Case c : {Case{0x40000, false}, Case{0x40000 + 33, true}, Case{0x2FFFFFF, true}, Case{0x3000000, false},
-                   Case{-0x100000, false}}) {
+    for (Case c : {Case{0x40000, false}, Case{0x40000 + 33, true}, Case{0x2FFFFFF, true},
+                   Case{0x3000000, false}, Case{-0x100000, false}}) {
         child->m_left = child->m_top = 1;
         child->m_right = child->m_bottom = 2;
         child->m_depth = 0;

@@ -84,8 +84,10 @@ TEST_F(BuiltBattlefield, ReadsAsTheLayoutToolPaintsItInAnyOrder) {
     for (int32_t z = 1; z < 511; ++z)
         for (int32_t x = 1; x < 511; ++x) {
             uint32_t c = painted[static_cast<size_t>(z * 512 + x)];
-            boundary += c != painted[static_cast<size_t>(z * 512 + x + 1)] || c != painted[static_cast<size_t>(z * 512 + x - 1)] ||
-                        c != painted[static_cast<size_t>(z * 512 + x + 512)] || c != painted[static_cast<size_t>(z * 512 + x - 512)];
+            boundary += c != painted[static_cast<size_t>(z * 512 + x + 1)] ||
+                        c != painted[static_cast<size_t>(z * 512 + x - 1)] ||
+                        c != painted[static_cast<size_t>(z * 512 + x + 512)] ||
+                        c != painted[static_cast<size_t>(z * 512 + x - 512)];
         }
     for (int pass = 0; pass < 3; ++pass) {
         if (pass == 1) std::reverse(order.begin(), order.end());
@@ -103,19 +105,22 @@ TEST_F(BuiltBattlefield, ReadsAsTheLayoutToolPaintsItInAnyOrder) {
             for (int dz = -2; dz <= 2; ++dz)
                 for (int dx = -2; dx <= 2; ++dx) {
                     int x = i % 512 + dx, z = i / 512 + dz;
-                    near |= x >= 0 && x < 512 && z >= 0 && z < 512 && painted[static_cast<size_t>(z * 512 + x)] == colour;
+                    near |= x >= 0 && x < 512 && z >= 0 && z < 512 &&
+                            painted[static_cast<size_t>(z * 512 + x)] == colour;
                 }
             if (near) {
                 ++beside;
             } else if (++wrong <= 5) {
-                ADD_FAILURE() << "pass " << pass << " at " << i % 512 << "," << i / 512 << ": " << std::hex << colour
-                              << " where the tool painted " << painted[static_cast<size_t>(i)];
+                ADD_FAILURE() << "pass " << pass << " at " << i % 512 << "," << i / 512 << ": " << std::hex
+                              << colour << " where the tool painted " << painted[static_cast<size_t>(i)];
             }
         }
         EXPECT_EQ(wrong, 0) << "pass " << pass;
         EXPECT_LT(beside, boundary / 2) << "pass " << pass << ": most of the boundary reads as painted";
-        if (pass == 0) firstRead = read;
-        else EXPECT_EQ(read, firstRead) << "the answers depend on the order of the look-ups";
+        if (pass == 0)
+            firstRead = read;
+        else
+            EXPECT_EQ(read, firstRead) << "the answers depend on the order of the look-ups";
     }
 }
 
@@ -168,7 +173,8 @@ TEST_F(BuiltBattlefield, RendersTheSameOnTheFastPathAsOnTheReference) {
         for (int trial = 0; trial < 30; ++trial) {
             view->m_x = static_cast<fixed>(random() % (512 * kUnit));
             view->m_z = static_cast<fixed>(random() % (512 * kUnit));
-            view->m_y = heightAt(map.get(), view->m_x, view->m_z) + static_cast<fixed>(random() % (12 * kUnit));
+            view->m_y =
+                heightAt(map.get(), view->m_x, view->m_z) + static_cast<fixed>(random() % (12 * kUnit));
             view->setHeading(static_cast<angle>(random() & 0x7FFF));
             std::vector<int16_t> tops(view->columnTop.data, view->columnTop.data + w);
             view->renderColumnsReference(reference, w, h, 0, 0, w, h);

@@ -26,7 +26,9 @@ public:
         }
         return *this;
     }
-    SwfBytes& sb(int n, int32_t v) { return ub(n, static_cast<uint32_t>(v) & (n == 32 ? ~0u : (1u << n) - 1)); }
+    SwfBytes& sb(int n, int32_t v) {
+        return ub(n, static_cast<uint32_t>(v) & (n == 32 ? ~0u : (1u << n) - 1));
+    }
     SwfBytes& align() {
         m_bits = 0;
         return *this;
@@ -50,14 +52,18 @@ public:
     }
     // A tag around `body`, in the long form when asked or when the body needs it.
     SwfBytes& tag(int code, const std::vector<uint8_t>& body, bool longForm = false) {
-        if (longForm || body.size() >= 63) u16((code << 6) | 63).u32(static_cast<uint32_t>(body.size()));
-        else u16((code << 6) | static_cast<uint32_t>(body.size()));
+        if (longForm || body.size() >= 63)
+            u16((code << 6) | 63).u32(static_cast<uint32_t>(body.size()));
+        else
+            u16((code << 6) | static_cast<uint32_t>(body.size()));
         return append(body);
     }
 
     // Shape records.
     SwfBytes& moveTo(int32_t x, int32_t y) { return ub(1, 0).ub(5, 1).ub(5, 16).sb(16, x).sb(16, y); }
-    SwfBytes& styles(int fillBits, uint32_t f0, uint32_t f1) { return ub(1, 0).ub(5, 6).ub(fillBits, f0).ub(fillBits, f1); }
+    SwfBytes& styles(int fillBits, uint32_t f0, uint32_t f1) {
+        return ub(1, 0).ub(5, 6).ub(fillBits, f0).ub(fillBits, f1);
+    }
     SwfBytes& line(int32_t dx, int32_t dy) {
         ub(1, 1).ub(1, 1).ub(4, 14);
         if (dx && dy) return ub(1, 1).sb(16, dx).sb(16, dy);
@@ -80,8 +86,10 @@ private:
 SwfBytes shapeHead(const std::vector<uint32_t>& colours, int version = 0, int fillBits = 2) {
     SwfBytes s;
     s.u16(1).rect(0, 8192, 0, 8192);
-    if (colours.size() >= 255) s.u8(255).u16(static_cast<uint32_t>(colours.size()));
-    else s.u8(static_cast<uint32_t>(colours.size()));
+    if (colours.size() >= 255)
+        s.u8(255).u16(static_cast<uint32_t>(colours.size()));
+    else
+        s.u8(static_cast<uint32_t>(colours.size()));
     for (uint32_t c : colours) {
         s.u8(0).rgb(c);
         if (version == 3) s.u8(0x80);
@@ -91,8 +99,8 @@ SwfBytes shapeHead(const std::vector<uint32_t>& colours, int version = 0, int fi
 }
 
 // A whole file: the 512-unit frame (16 twips a unit), then the tags, then End.
-std::vector<uint8_t> swfFile(const std::vector<std::pair<int, std::vector<uint8_t>>>& tags, int32_t frameWidth = 8192,
-                             bool longTags = false) {
+std::vector<uint8_t> swfFile(const std::vector<std::pair<int, std::vector<uint8_t>>>& tags,
+                             int32_t frameWidth = 8192, bool longTags = false) {
     SwfBytes f;
     f.u8('F').u8('W').u8('S').u8(8).u32(0).rect(0, frameWidth, 0, 8192).u16(12 << 8).u16(1);
     for (const auto& [code, body] : tags) f.tag(code, body, longTags);
@@ -109,8 +117,8 @@ struct Line {
     }
 };
 std::ostream& operator<<(std::ostream& out, const Line& l) {
-    return out << "(" << l.x0 / double(kUnit) << "," << l.y0 / double(kUnit) << ")-(" << l.x1 / double(kUnit) << ","
-               << l.y1 / double(kUnit) << ") " << l.fillA << "/" << l.fillB;
+    return out << "(" << l.x0 / double(kUnit) << "," << l.y0 / double(kUnit) << ")-(" << l.x1 / double(kUnit)
+               << "," << l.y1 / double(kUnit) << ") " << l.fillA << "/" << l.fillB;
 }
 
 // A ground map that keeps the reader's calls.
@@ -196,10 +204,10 @@ TEST_F(Swf, FillStyleCountsOf255AndMoreForEveryShapeVersion) {
 TEST_F(Swf, EdgesMovesAndCurvesLandWhereTheDrawingSays) {
     SwfBytes shape = shapeHead({0x003000, 0x000020});
     shape.moveTo(160, 160).styles(2, 1, 2);
-    shape.line(0, 320);       // vertical: only y moves
-    shape.line(480, 0);       // horizontal
-    shape.line(-160, 160);    // general
-    shape.moveTo(320, 480);   // from the origin, not from the pen
+    shape.line(0, 320);     // vertical: only y moves
+    shape.line(480, 0);     // horizontal
+    shape.line(-160, 160);  // general
+    shape.moveTo(320, 480); // from the origin, not from the pen
     shape.line(16, 32);
     shape.curve(800, 800, 800, 800); // the control point on the chord: one segment
     shape.curve(1600, 0, 0, 1600);   // a bent curve: split
@@ -235,7 +243,8 @@ TEST_F(Swf, AQuarterTurnMapsTheDrawingsXOntoTheMapsY) {
     // The drawing's x (1600 twips, then 3200) turns into map y: sine of the quarter
     // turn times 2048 map units per twip, about the map's centre.
     fixed perTwip = static_cast<fixed>((static_cast<int64_t>(fsin(0x2000)) * 2048) >> 15);
-    EXPECT_EQ(map->lines[0], (Line{256 * kUnit, 256 * kUnit + perTwip * 1600, 256 * kUnit, 256 * kUnit + perTwip * 3200, 1, 0}));
+    EXPECT_EQ(map->lines[0], (Line{256 * kUnit, 256 * kUnit + perTwip * 1600, 256 * kUnit,
+                                   256 * kUnit + perTwip * 3200, 1, 0}));
 }
 
 TEST_F(Swf, SegmentDistanceMeasuresToTheSegmentOnly) {
@@ -267,7 +276,11 @@ std::vector<uint8_t> smallDrawing() {
     SwfBytes shape = shapeHead({0x003000, 0x000020, 0x004000});
     shape.moveTo(0, 0).styles(2, 0, 1).line(8191, 0).line(0, 8192).line(-8191, 0).line(0, -8192);
     shape.moveTo(1600, 1600).styles(2, 1, 2).line(800, 0).line(0, 800).line(-800, 0).line(0, -800);
-    shape.moveTo(4800, 4800).styles(2, 1, 3).curve(800, -800, 800, 800).curve(-800, 800, -800, -800).endShape();
+    shape.moveTo(4800, 4800)
+        .styles(2, 1, 3)
+        .curve(800, -800, 800, 800)
+        .curve(-800, 800, -800, -800)
+        .endShape();
     return swfFile({{2, shape.bytes}});
 }
 
@@ -332,7 +345,8 @@ TEST_F(Swf, KeptMalformedDrawingsAreReadWithinBounds) {
         std::string message = render(bytes);
         EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(20)) << name << " hangs";
         const std::string& meant = said.at(name);
-        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), meant.empty() ? 0 : 1) << name << ": " << message;
+        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), meant.empty() ? 0 : 1)
+            << name << ": " << message;
         EXPECT_NE(message.find(meant), std::string::npos) << name << ": " << message;
         expectUsableMap(map.get());
         map->destroyTree();
@@ -345,7 +359,13 @@ TEST_F(Swf, SeventyColoursKeepTheFirstSixtyThree) {
     std::vector<uint32_t> colours;
     for (int i = 0; i < 70; ++i) colours.push_back(0x010101 * static_cast<uint32_t>(i + 1));
     SwfBytes shape = shapeHead(colours, 0, 7);
-    shape.moveTo(0, 0).styles(7, 0, 63).line(0, 8192).moveTo(160, 0).styles(7, 0, 70).line(0, 8192).endShape();
+    shape.moveTo(0, 0)
+        .styles(7, 0, 63)
+        .line(0, 8192)
+        .moveTo(160, 0)
+        .styles(7, 0, 70)
+        .line(0, 8192)
+        .endShape();
     std::string said = render(swfFile({{2, shape.bytes}}));
     EXPECT_NE(said.find("more fill colours"), std::string::npos) << said;
     EXPECT_EQ(map->valueCount, 64);
