@@ -5,6 +5,7 @@
 #include "ui/Vswf.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    initRuntime(); // the sine table the turned drawings need
     readerdrivers::writeFile("layout", data, size);
     Ref<VpolyTerrain> map(new VpolyTerrain());
     {
@@ -21,6 +22,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     map->crater(100 << 15, 3 << 15, 100 << 15, 5 << 15);
     map->destroyTree();
-    initRuntime();
     return sum == 0x7FFFFFFF;
 }

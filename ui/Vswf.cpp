@@ -177,7 +177,23 @@ void Vswf::curveTo(fixed x0, fixed y0, fixed cx, fixed cy, fixed x1, fixed y1) {
     curveTo(x0, y0, cx, cy, x1, y1, 0);
 }
 
+namespace {
+// Whether no piece of the curve can cross a map row or land left of the map's right
+// edge: the curve and every halving of it stay within its three points' bounds
+// (halving floors, so the bounds hold exactly while the sums cannot overflow).
+bool curveOffMap(fixed x0, fixed y0, fixed cx, fixed cy, fixed x1, fixed y1, fixed mapHeight) {
+    constexpr fixed kSafe = 1 << 30;
+    for (fixed v : {x0, y0, cx, cy, x1, y1})
+        if (v >= kSafe || v <= -kSafe) return false;
+    constexpr fixed kBeyondEdges = 8192 << 11; // crossings lie at x below 512.0
+    return (y0 < 0 && cy < 0 && y1 < 0) || (y0 >= mapHeight && cy >= mapHeight && y1 >= mapHeight) ||
+           (x0 >= kBeyondEdges && cx >= kBeyondEdges && x1 >= kBeyondEdges);
+}
+} // namespace
+
 void Vswf::curveTo(fixed x0, fixed y0, fixed cx, fixed cy, fixed x1, fixed y1, int32_t depth) {
+    // A curve that can add no crossing is not cut up only to be dropped piece by piece.
+    if (m_failed || curveOffMap(x0, y0, cx, cy, x1, y1, target->mapHeight)) return;
     int32_t r0 = y0 >> 15, r1 = y1 >> 15, rc = cy >> 15;
     int32_t rows = r0 - r1;
     if (rows >= -1 && rows <= 1 && (rc == r0 || rc == r1)) {
