@@ -4,6 +4,7 @@
 #include <random>
 #include <vector>
 
+#include "GroundPictures.h"
 #include "render3d/VpolyTerrain.h"
 #include "runtime/Runtime.h"
 
@@ -300,6 +301,61 @@ TEST(Ground, SlantedBoundariesAreSplitAtTheirExactX) {
             int32_t atPoint = edgeX * 2048 + (((z & 0x7FFF) * 320) >> 4);
             EXPECT_EQ(map->regionAt(x, z), x >= atPoint ? inside : 2) << x << " " << z;
         }
+    map->destroyTree();
+}
+
+TEST(Ground, TheMapFromAboveShowsRegionPicturesShadedBySlope) {
+    Ref<VpolyTerrain> map = makeMap();
+    std::vector<int32_t> regions;
+    addRects(map.get(), kRects, regions);
+    map->closeEdges();
+    Ref<GroundPictures> pictures(new GroundPictures());
+    for (int32_t i = 0; i < map->valueCount; ++i) map->setRegionPicture(i, pictures.get(), i % 8);
+    map->heights = ByteArray::create(65536);
+    std::fill(map->heights.data, map->heights.data + 65536, uint8_t{48});
+    for (int32_t cx = 0; cx < 256; ++cx) map->heights[100 * 256 + cx] = 120; // a ridge along z = 200
+    map->heightsChanged();
+
+    // One pixel a unit: texels unfiltered, every other texel column and row.
+    map->m_effectiveScale = 0x8000;
+    IntArray target = IntArray::create(512 * 512);
+    map->draw(target, 512, 512, 0, 0, 512, 512);
+    for (int32_t y = 0; y < 512; y += 7)
+        for (int32_t x = 0; x < 512; x += 5) {
+            fixed wx = x * kUnit, wz = y * kUnit;
+            int32_t region = paintedRegion(kRects, regions, wx, wz);
+            uint32_t texel = static_cast<uint32_t>(
+                pictures->getPicture(region % 8)->pixels[((2 * y) & 63) * 64 + ((2 * x) & 63)]);
+            fixed dh = heightAt(map.get(), wx, wz) - heightAt(map.get(), wx + kUnit, wz + kUnit);
+            uint32_t meant = dh == 0 || dh == 1 ? texel : map->shadeColour(texel, dh >> 1);
+            ASSERT_EQ(static_cast<uint32_t>(target[y * 512 + x]), meant) << x << "," << y;
+        }
+
+    // Four pixels a unit: blended between neighbouring texels along the row (the blend
+    // moves half the difference across one texel).
+    map->m_effectiveScale = 0x20000;
+    map->draw(target, 512, 512, 0, 0, 64, 64);
+    const int32_t* texels = pictures->getPicture(regions[0] % 8)->pixels.data;
+    for (int32_t x = 0; x < 8; ++x) {
+        int32_t wx = x * 0x2000, u = (wx >> 14) & 63, fx = wx & 0x3FFF;
+        uint32_t a = static_cast<uint32_t>(texels[u]), b = static_cast<uint32_t>(texels[(u + 1) & 63]);
+        uint32_t meant = 0xFF000000u;
+        for (int shift = 0; shift <= 16; shift += 8) {
+            int32_t ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
+            meant |= static_cast<uint32_t>(ca + (((cb - ca) * fx) >> 15)) << shift;
+        }
+        if (a == b) meant = a;
+        uint32_t s0 = static_cast<uint32_t>(texels[64 + u]),
+                 s1 = static_cast<uint32_t>(texels[64 + ((u + 1) & 63)]);
+        uint32_t below = 0xFF000000u;
+        for (int shift = 0; shift <= 16; shift += 8) {
+            int32_t ca = (s0 >> shift) & 0xFF, cb = (s1 >> shift) & 0xFF;
+            below |= static_cast<uint32_t>(ca + (((cb - ca) * fx) >> 15)) << shift;
+        }
+        if (s0 == s1) below = s0;
+        if (meant != below) meant |= 0xFF000000u; // row 0, fz = 0: the row blend keeps the first row
+        EXPECT_EQ(static_cast<uint32_t>(target[x]), meant) << x;
+    }
     map->destroyTree();
 }
 
