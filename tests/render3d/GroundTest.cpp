@@ -320,7 +320,8 @@ TEST(Ground, TheMapFromAboveShowsRegionPicturesShadedBySlope) {
     map->m_effectiveScale = 0x8000;
     IntArray target = IntArray::create(512 * 512);
     map->draw(target, 512, 512, 0, 0, 512, 512);
-    for (int32_t y = 0; y < 512; y += 7)
+    int shaded = 0;
+    for (int32_t y = 0; y < 512; y += y >= 196 && y < 203 ? 1 : 7)
         for (int32_t x = 0; x < 512; x += 5) {
             fixed wx = x * kUnit, wz = y * kUnit;
             int32_t region = paintedRegion(kRects, regions, wx, wz);
@@ -328,8 +329,10 @@ TEST(Ground, TheMapFromAboveShowsRegionPicturesShadedBySlope) {
                 pictures->getPicture(region % 8)->pixels[((2 * y) & 63) * 64 + ((2 * x) & 63)]);
             fixed dh = heightAt(map.get(), wx, wz) - heightAt(map.get(), wx + kUnit, wz + kUnit);
             uint32_t meant = dh == 0 || dh == 1 ? texel : map->shadeColour(texel, dh >> 1);
+            shaded += meant != texel;
             ASSERT_EQ(static_cast<uint32_t>(target[y * 512 + x]), meant) << x << "," << y;
         }
+    EXPECT_GT(shaded, 100) << "the ridge's slopes are shaded";
 
     // Four pixels a unit: blended between neighbouring texels along the row (the blend
     // moves half the difference across one texel).
