@@ -1,5 +1,7 @@
 #include "render3d/Vterrain.h"
 
+#include <vector>
+
 #include "math/SineTable.h"
 #include "media/Vpicture.h"
 
@@ -183,6 +185,12 @@ namespace {
                                                                                 : nullptr;
 }
 
+// What ground without a picture shows: black texels, as the plain path draws it.
+const int32_t* blackTexels() {
+    static const std::vector<int32_t> black(64 * 64, static_cast<int32_t>(0xFF000000u));
+    return black.data();
+}
+
 // Where a ray sample lies on the grid: the cell index heightAt forms.
 inline int32_t cellIndex(fixed x, fixed z) {
     return (((z >> 16) << 8) | ((x >> 16) & 0xFF)) & 0xFFFF;
@@ -241,6 +249,10 @@ void Vterrain::renderColumns(const IntArray& target, int32_t stride, int32_t hei
     const uint8_t* grid = ground->heights.data;
     const int32_t* info = ground->cellInfo();
     const uint8_t* squares = ground->regionSquares();
+    if (!info || !squares) {
+        renderColumnsReference(target, stride, height, x0, y0, x1, y1);
+        return;
+    }
     // A ray at or above this never meets the ground: no height lookup needed.
     const int32_t clearRay = 8 * ground->maxGroundHeight();
     int32_t* pixels = target.data;
@@ -319,15 +331,14 @@ void Vterrain::renderColumns(const IntArray& target, int32_t stride, int32_t hei
                     continue;
                 }
                 free = false;
-                int32_t r = squares ? squares[((pz >> 6) & 0x3FE00) | ((px >> 15) & 0x1FF)] : 0xFF;
+                int32_t r = squares[((pz >> 6) & 0x3FE00) | ((px >> 15) & 0x1FF)];
                 if (r == 0xFF) r = ground->regionFast(px, pz);
                 if (r != region) {
                     region = r;
                     texels = groundTexels(pictures, regionPictures, regionPictureCount, r, picture);
+                    if (!texels) texels = blackTexels();
                 }
-                uint32_t texel = texels
-                                     ? static_cast<uint32_t>(texels[((pz >> 7) & 0xFC0) | ((px >> 13) & 63)])
-                                     : 0xFF000000u;
+                uint32_t texel = static_cast<uint32_t>(texels[((pz >> 7) & 0xFC0) | ((px >> 13) & 63)]);
                 uint32_t colour;
                 if (info[k] & 1) {
                     colour = texel; // level ground: shading by 0 keeps the colour
