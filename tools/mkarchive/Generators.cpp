@@ -1,5 +1,7 @@
 #include "tools/mkarchive/Generators.h"
 
+#include "tools/common/ContentPainters.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -458,6 +460,7 @@ constexpr Generator kGenerators[] = {
 } // namespace
 
 bool isGenerator(const std::string& name) {
+    if (isContentPainter(name)) return true;
     for (const Generator& g : kGenerators)
         if (name == g.name) return true;
     return false;
@@ -465,6 +468,7 @@ bool isGenerator(const std::string& name) {
 
 bool runGenerator(const std::string& name, const GeneratorParams& params, RgbaImage& image,
                   std::string& error) {
+    if (isContentPainter(name)) return paintContent(name, params, image, error);
     for (const Generator& g : kGenerators)
         if (name == g.name) {
             std::string problem;
@@ -481,7 +485,8 @@ bool runGenerator(const std::string& name, const GeneratorParams& params, RgbaIm
 }
 
 const char* generatorHelp() {
-    return "  ground  size base accent fleck cells stripes specks seed   tiling noise texture\n"
+    static const std::string help = std::string(contentPainterHelp()) +
+        "  ground  size base accent fleck cells stripes specks seed   tiling noise texture\n"
            "  button  size colour rivet radius                           bevelled plate, round corners\n"
            "  blast   size frame(0-12)                                   explosion frame, soft edge\n"
            "  marker  size shape(cross|star|roundel)                     map emblem\n"
@@ -492,4 +497,5 @@ const char* generatorHelp() {
            "  camo    size base accent cells seed tread                  square model texture\n"
            "  checker size a b cell                                      checker board\n"
            "  solid   size colour alpha                                  one colour\n";
+    return help.c_str();
 }
