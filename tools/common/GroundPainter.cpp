@@ -48,13 +48,15 @@ void strokes(PaintCanvas& canvas, PaintRandom& random, int count, float length, 
 // Rounded blobs of `c` on the cells of `cells` whose random number passes
 // `share` (0..1), with a darker rim; used for stones, floes and puddles.
 void blobs(PaintCanvas& canvas, const PeriodicCells& cells, float share, float size, Colour c, Colour rim,
-           const Ground& g) {
+           const Ground& g, bool angular = false) {
     for (int y = 0; y < canvas.height(); ++y)
         for (int x = 0; x < canvas.width(); ++x) {
             float u = (float(x) + 0.5f) / float(canvas.width()), v = (float(y) + 0.5f) / float(canvas.height());
             PeriodicCells::Hit hit = cells.at(u, v);
             if (float(hit.id % 1000) / 1000.0f >= share) continue;
-            float d = hit.nearest + 0.25f * (g.grain(u, v) - 0.5f);
+            // Angular blobs are the cells themselves, shrunk: floes and slabs.
+            float d = (angular ? size - 0.5f * (hit.second - hit.nearest) : hit.nearest) +
+                      0.25f * (g.grain(u, v) - 0.5f);
             float inside = 1 - smooth(size - 0.08f, size, d);
             if (inside <= 0) continue;
             float edge = smooth(size - 0.22f, size - 0.02f, d);
@@ -98,7 +100,7 @@ void grass(PaintCanvas& canvas, Ground& g) {
         PeriodicCells::Hit clump = g.coarseCells.at(u, v);
         float ridge = smooth(0.0f, 0.35f, clump.second - clump.nearest);
         Colour c = lerp(colourOf(0x3f6a2c), colourOf(0x6a9440), 0.5f * n + 0.5f * f);
-        return c * (0.82f + 0.2f * ridge);
+        return c * (0.9f + 0.12f * ridge);
     });
     strokes(canvas, g.random, 140, 3, 1.57f, 0.5f, colourOf(0x8aac58), colourOf(0x345a24), 0.7f);
 }
@@ -145,7 +147,7 @@ void wheat(PaintCanvas& canvas, Ground& g) {
 }
 
 Colour snow(const Ground& g, float u, float v) {
-    return lerp(colourOf(0xa8b0bc), colourOf(0xc4cad4), g.grain(u, v));
+    return lerp(colourOf(0xa0a8b4), colourOf(0xbcc2cc), g.grain(u, v));
 }
 
 void iceWater(PaintCanvas& canvas, Ground& g) {
@@ -154,7 +156,7 @@ void iceWater(PaintCanvas& canvas, Ground& g) {
         float n = g.lowNoise(u, v);
         return lerp(colourOf(0x1e3440), colourOf(0x2e4c5a), n);
     });
-    blobs(canvas, g.coarseCells, 0.45f, 0.42f, colourOf(0xb4c0c8), colourOf(0x6a8290), g);
+    blobs(canvas, g.coarseCells, 0.5f, 0.36f, colourOf(0xb0bcc6), colourOf(0x6a8290), g, true);
 }
 
 void frozenMarsh(PaintCanvas& canvas, Ground& g) {
@@ -181,7 +183,7 @@ void slush(PaintCanvas& canvas, Ground& g) {
     canvas.fill([&](float x, float y) {
         float u = x / g.size, v = y / g.size;
         float n = g.lowNoise(u, v), f = g.grain(u, v);
-        float churn = std::sin(kTwoPi * (3 * u + 2 * v) + 5 * n);
+        float churn = std::sin(kTwoPi * (3 * u + 2 * v) + 5 * n + 4 * f);
         Colour mud = lerp(colourOf(0x4a3c30), colourOf(0x6a5848), f);
         Colour wet = lerp(colourOf(0x8a8a86), colourOf(0xa4a4a0), f);
         return lerp(mud, wet, smooth(0.3f, 0.8f, churn * 0.5f + 0.5f) * smooth(0.35f, 0.6f, n));
