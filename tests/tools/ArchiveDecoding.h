@@ -99,7 +99,8 @@ struct DecodedPicture {
 };
 
 // Decodes entry index of the stream; false when its data does not decode.
-inline bool decodePicture(const std::vector<uint8_t>& stream, const Archive& a, size_t index, DecodedPicture& out) {
+inline bool decodePicture(const std::vector<uint8_t>& stream, const Archive& a, size_t index,
+                          DecodedPicture& out) {
     const Entry& e = a.entries[index];
     out.width = int(e.width);
     out.height = int(e.height);
@@ -109,11 +110,13 @@ inline bool decodePicture(const std::vector<uint8_t>& stream, const Archive& a, 
     if (e.kind == 'j') {
         int w = 0, h = 0;
         std::vector<uint8_t> rgb;
-        if (!decodeJpeg(entryJpeg(stream, a, index), w, h, rgb) || size_t(w) * size_t(h) != count) return false;
+        if (!decodeJpeg(entryJpeg(stream, a, index), w, h, rgb) || size_t(w) * size_t(h) != count)
+            return false;
         for (size_t i = 0; i < count; ++i)
             out.colours[i] = uint32_t(rgb[i * 3]) << 16 | uint32_t(rgb[i * 3 + 1]) << 8 | rgb[i * 3 + 2];
         if (e.alphaLength) {
-            std::vector<uint8_t> codes(stream.begin() + long(e.end - e.alphaLength), stream.begin() + long(e.end));
+            std::vector<uint8_t> codes(stream.begin() + long(e.end - e.alphaLength),
+                                       stream.begin() + long(e.end));
             return decodeAlphaModes(codes, count, out.modes);
         }
         return true;

@@ -76,7 +76,8 @@ TEST_F(BuiltArchive, GroundTexturesTileAndStayMidBright) {
         // (Stripes a few texels wide make some inside steps large too.)
         for (const auto& [steps, edges] :
              {std::pair{columnSteps, "left and right"}, std::pair{rowSteps, "top and bottom"}})
-            EXPECT_LE(steps[63], 1.25 * *std::max_element(steps.begin(), steps.end() - 1) + 4) << edges << " edges";
+            EXPECT_LE(steps[63], 1.25 * *std::max_element(steps.begin(), steps.end() - 1) + 4)
+                << edges << " edges";
         long sum = 0;
         int extreme = 0;
         for (uint32_t c : p.colours) {
@@ -187,14 +188,17 @@ TEST_F(BuiltArchive, BriefingMapHasTheCitiesOnLandInTheirCells) {
         const char* name;
         float lon, lat;
         int column, row;
-    } cities[] = {{"London", -0.13f, 51.51f, 0, 4}, {"Berlin", 13.40f, 52.52f, 6, 4}, {"Moscow", 37.62f, 55.75f, 15, 1}};
+    } cities[] = {{"London", -0.13f, 51.51f, 0, 4},
+                  {"Berlin", 13.40f, 52.52f, 6, 4},
+                  {"Moscow", 37.62f, 55.75f, 15, 1}};
     for (const City& c : cities) {
         SCOPED_TRACE(c.name);
         Point at = europeMapPoint(c.lon, c.lat, 320, 240);
         EXPECT_EQ(int(at.first) / 20, c.column);
         EXPECT_EQ(int(at.second) / 20, c.row);
         uint32_t colour = map.colours[size_t(int(at.second) * 320 + int(at.first))];
-        EXPECT_LT(channel(colour, 2), std::max(channel(colour, 0), channel(colour, 1))) << "sea-blue at the city";
+        EXPECT_LT(channel(colour, 2), std::max(channel(colour, 0), channel(colour, 1)))
+            << "sea-blue at the city";
     }
     // The open sea north-west of Jutland is blue.
     Point sea = europeMapPoint(5.5f, 56.5f, 320, 240);
@@ -207,10 +211,14 @@ TEST(ContentPainters, RejectWhatTheyCannotPaint) {
         const char* painter;
         PainterParams params;
     } cases[] = {
-        {"fireball", {{"frame", "13"}}},         {"emblem", {{"shape", "moon"}}},
-        {"pointer", {{"direction", "back"}}},    {"terrain", {{"style", "lava"}}},
-        {"plate", {{"size", "0x24"}}},           {"artwork", {{"scene", "credits"}}},
-        {"artwork", {{"scene", "title"}, {"font", "/nonexistent.ttf"}}}, {"nothing", {}},
+        {"fireball", {{"frame", "13"}}},
+        {"emblem", {{"shape", "moon"}}},
+        {"pointer", {{"direction", "back"}}},
+        {"terrain", {{"style", "lava"}}},
+        {"plate", {{"size", "0x24"}}},
+        {"artwork", {{"scene", "credits"}}},
+        {"artwork", {{"scene", "title"}, {"font", "/nonexistent.ttf"}}},
+        {"nothing", {}},
     };
     for (const Case& c : cases) {
         RgbaImage image;
@@ -220,7 +228,8 @@ TEST(ContentPainters, RejectWhatTheyCannotPaint) {
     }
 }
 
-const char* const kWaves[] = {"music3", "motor", "turret2", "shoot", "hit", "collide", "miss", "stinger", "stinger5"};
+const char* const kWaves[] = {"music3",  "motor", "turret2", "shoot",   "hit",
+                              "collide", "miss",  "stinger", "stinger5"};
 
 uint32_t little(const std::vector<uint8_t>& d, size_t at, int bytes) {
     uint32_t v = 0;
@@ -293,9 +302,9 @@ TEST(SoundSynth, PitchNamesAndPeakLevel) {
     struct Case {
         const char* name;
         float hz;
-    } cases[] = {{"A4", 440},      {"A3", 220},     {"C4", 261.63f}, {"C#4", 277.18f}, {"Bb2", 116.54f},
-                 {"G5", 783.99f},  {"-", 0},        {"H4", -1},      {"C", -1},        {"C44", -1},
-                 {"c4", -1},       {"Cb", -1}};
+    } cases[] = {{"A4", 440},      {"A3", 220},     {"C4", 261.63f}, {"C#4", 277.18f},
+                 {"Bb2", 116.54f}, {"G5", 783.99f}, {"-", 0},        {"H4", -1},
+                 {"C", -1},        {"C44", -1},     {"c4", -1},      {"Cb", -1}};
     for (const Case& c : cases) EXPECT_NEAR(pitchFrequency(c.name), c.hz, 0.01f) << c.name;
     std::vector<float> samples = {0, 0.5f, -2, 1, 0};
     std::vector<int16_t> pcm = toPcm(samples, -6);
@@ -318,7 +327,8 @@ TEST(HelpText, PlainAsciiAndEveryWordFitsThePage) {
     std::vector<uint8_t> text = ref::readFile(std::string(KORVANE_DATA_DIR) + "/help.txt");
     ASSERT_FALSE(text.empty()) << "the build copies help.txt";
     for (size_t i = 0; i < text.size(); ++i)
-        ASSERT_TRUE(text[i] == '\n' || (text[i] >= 32 && text[i] <= 126)) << "byte " << i << " is " << int(text[i]);
+        ASSERT_TRUE(text[i] == '\n' || (text[i] >= 32 && text[i] <= 126))
+            << "byte " << i << " is " << int(text[i]);
     struct Face {
         const char* path;
         int size, height;

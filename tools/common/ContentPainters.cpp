@@ -56,7 +56,8 @@ float smooth(float edge0, float edge1, float x) {
 
 // Distance outside a rounded rectangle (negative inside).
 float roundedBoxDistance(float x, float y, float left, float top, float right, float bottom, float radius) {
-    float cx = std::clamp(x, left + radius, right - radius), cy = std::clamp(y, top + radius, bottom - radius);
+    float cx = std::clamp(x, left + radius, right - radius),
+          cy = std::clamp(y, top + radius, bottom - radius);
     return std::hypot(x - cx, y - cy) - radius;
 }
 
@@ -78,8 +79,9 @@ void plate(Reader& p, RgbaImage& image) {
             float inner = -roundedBoxDistance(x, y, 0, 0, float(w), float(h), radius);
             if (inner < rim) {
                 // Light from the top left: top and left rims bright, bottom and right dark.
-                float lit = (y < float(h) / 2 ? 0.6f : -0.6f) * std::min(1.0f, std::abs(y - float(h) / 2) / 4) +
-                            (x < float(h) / 2 ? 0.35f : 0) - (x > float(w) - float(h) / 2 ? 0.35f : 0);
+                float lit =
+                    (y < float(h) / 2 ? 0.6f : -0.6f) * std::min(1.0f, std::abs(y - float(h) / 2) / 4) +
+                    (x < float(h) / 2 ? 0.35f : 0) - (x > float(w) - float(h) / 2 ? 0.35f : 0);
                 return lit > 0 ? lerp(colourOf(0x5e6a3a), colourOf(0x9aa468), lit)
                                : lerp(colourOf(0x5e6a3a), colourOf(0x262a16), -lit);
             }
@@ -92,7 +94,8 @@ void plate(Reader& p, RgbaImage& image) {
     const float inset = 5;
     for (float cx : {inset, float(w) - inset})
         for (float cy : {float(h) / 2}) {
-            canvas.shape({20, 22, 12}, 0.6f, [&](float x, float y) { return std::hypot(x - cx - 0.6f, y - cy - 0.6f) <= 1.9f; });
+            canvas.shape({20, 22, 12}, 0.6f,
+                         [&](float x, float y) { return std::hypot(x - cx - 0.6f, y - cy - 0.6f) <= 1.9f; });
             canvas.shadedShape(
                 [&](float x, float y) {
                     float light = smooth(1.8f, -1.2f, (x - cx) + (y - cy));
@@ -161,10 +164,12 @@ void fireball(Reader& p, RgbaImage& image) {
                 float n = ragged.at(float(x) / float(w) * 6 + float(frame), float(y) / float(h) * 6);
                 float d = std::hypot(dx, dy) / r * (0.85f + 0.35f * n * (frame ? 1 : 0.3f));
                 if (d >= 1.6f) continue;
-                float heat = std::clamp(1 - d, 0.0f, 1.0f) * (frame < 5 ? 1.0f : 1.0f - 0.12f * float(frame - 4));
-                Colour c = heat > 0.6f   ? lerp(colourOf(0xffd060), colourOf(0xfff8d8), (heat - 0.6f) / 0.4f)
-                           : heat > 0.25f ? lerp(colourOf(0xf08a28), colourOf(0xffd060), (heat - 0.25f) / 0.35f)
-                                          : lerp(colourOf(0xa83818), colourOf(0xf08a28), heat / 0.25f);
+                float heat =
+                    std::clamp(1 - d, 0.0f, 1.0f) * (frame < 5 ? 1.0f : 1.0f - 0.12f * float(frame - 4));
+                Colour c = heat > 0.6f ? lerp(colourOf(0xffd060), colourOf(0xfff8d8), (heat - 0.6f) / 0.4f)
+                           : heat > 0.25f
+                               ? lerp(colourOf(0xf08a28), colourOf(0xffd060), (heat - 0.25f) / 0.35f)
+                               : lerp(colourOf(0xa83818), colourOf(0xf08a28), heat / 0.25f);
                 // The halo: a soft glow beyond the ball's edge.
                 float alpha = d < 1 ? 1 : smooth(1.6f, 1.0f, d) * (frame < 4 ? 0.6f : 0.3f);
                 fire.set(x, y, c, alpha);
@@ -180,7 +185,8 @@ void emblem(Reader& p, RgbaImage& image) {
     int w, h;
     p.size(w, h, 20, 20);
     std::string shape = p.text("shape", "");
-    if (shape != "cross" && shape != "redstar" && shape != "roundel") p.fail("shape must be cross, redstar or roundel");
+    if (shape != "cross" && shape != "redstar" && shape != "roundel")
+        p.fail("shape must be cross, redstar or roundel");
     if (!p.ok()) return;
     PaintCanvas canvas(w, h);
     float cx = float(w) / 2, cy = float(h) / 2, s = float(std::min(w, h)) / 2;
@@ -201,11 +207,12 @@ void emblem(Reader& p, RgbaImage& image) {
         Polygon rim = starPolygon(cx, cy + s * 0.06f, s * 0.98f, s * 0.42f, 5),
                 body = starPolygon(cx, cy + s * 0.06f, s * 0.74f, s * 0.3f, 5);
         shadowed({250, 206, 40}, [&](float x, float y) { return insidePolygon(rim, x, y); });
-        canvas.shadedShape([&](float x, float) { return x < cx ? colourOf(0xe02828) : colourOf(0xb01818); }, 1,
-                           [&](float x, float y) { return insidePolygon(body, x, y); });
+        canvas.shadedShape([&](float x, float) { return x < cx ? colourOf(0xe02828) : colourOf(0xb01818); },
+                           1, [&](float x, float y) { return insidePolygon(body, x, y); });
     } else {
         shadowed({236, 236, 236}, [&](float x, float y) { return std::hypot(x - cx, y - cy) <= s * 0.94f; });
-        canvas.shape({36, 64, 150}, 1, [&](float x, float y) { return std::hypot(x - cx, y - cy) <= s * 0.8f; });
+        canvas.shape({36, 64, 150}, 1,
+                     [&](float x, float y) { return std::hypot(x - cx, y - cy) <= s * 0.8f; });
         Polygon star = starPolygon(cx, cy + s * 0.05f, s * 0.68f, s * 0.27f, 5);
         canvas.shape({246, 246, 246}, 1, [&](float x, float y) { return insidePolygon(star, x, y); });
     }
@@ -240,8 +247,9 @@ void pointer(Reader& p, RgbaImage& image) {
     Polygon shadow = place(1.0f, 1), outline = place(1.0f, 0), body = place(0.74f, 0);
     canvas.shape({0, 0, 0}, 0.4f, [&](float x, float y) { return insidePolygon(shadow, x, y); });
     canvas.shape({26, 28, 18}, 1, [&](float x, float y) { return insidePolygon(outline, x, y); });
-    canvas.shadedShape([&](float, float y) { return lerp(colourOf(0xfcfcf0), colourOf(0xc8ccb0), y / float(h)); }, 1,
-                       [&](float x, float y) { return insidePolygon(body, x, y); });
+    canvas.shadedShape(
+        [&](float, float y) { return lerp(colourOf(0xfcfcf0), colourOf(0xc8ccb0), y / float(h)); }, 1,
+        [&](float x, float y) { return insidePolygon(body, x, y); });
     image = canvas.image();
 }
 
@@ -288,7 +296,8 @@ bool isContentPainter(const std::string& name) {
     return false;
 }
 
-bool paintContent(const std::string& name, const PainterParams& params, RgbaImage& image, std::string& error) {
+bool paintContent(const std::string& name, const PainterParams& params, RgbaImage& image,
+                  std::string& error) {
     for (const Painter& p : kPainters)
         if (name == p.name) {
             std::string problem;

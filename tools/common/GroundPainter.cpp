@@ -17,8 +17,8 @@ struct Ground {
     PeriodicCells coarseCells, smallCells;
     PaintRandom random;
     Ground(uint32_t seed, int pixels)
-        : size(float(pixels)), broad(noiseOctaves(2, 4, seed)), fine(noiseOctaves(8, 3, seed + 101)), coarseCells(6, seed + 7),
-          smallCells(14, seed + 13), random(seed + 29) {}
+        : size(float(pixels)), broad(noiseOctaves(2, 4, seed)), fine(noiseOctaves(8, 3, seed + 101)),
+          coarseCells(6, seed + 7), smallCells(14, seed + 13), random(seed + 29) {}
     float lowNoise(float u, float v) const { return PeriodicNoise::fractal(broad, u, v); }
     float grain(float u, float v) const { return PeriodicNoise::fractal(fine, u, v); }
 };
@@ -51,7 +51,8 @@ void blobs(PaintCanvas& canvas, const PeriodicCells& cells, float share, float s
            const Ground& g, bool angular = false) {
     for (int y = 0; y < canvas.height(); ++y)
         for (int x = 0; x < canvas.width(); ++x) {
-            float u = (float(x) + 0.5f) / float(canvas.width()), v = (float(y) + 0.5f) / float(canvas.height());
+            float u = (float(x) + 0.5f) / float(canvas.width()),
+                  v = (float(y) + 0.5f) / float(canvas.height());
             PeriodicCells::Hit hit = cells.at(u, v);
             if (float(hit.id % 1000) / 1000.0f >= share) continue;
             // Angular blobs are the cells themselves, shrunk: floes and slabs.
@@ -71,7 +72,8 @@ void water(PaintCanvas& canvas, Ground& g) {
     canvas.fill([&](float x, float y) {
         float u = x / g.size, v = y / g.size;
         float n = g.lowNoise(u, v);
-        float ripple = std::sin(kTwoPi * (2 * u + 5 * v) + 4 * n) * 0.6f + std::sin(kTwoPi * (-3 * u + 4 * v)) * 0.4f;
+        float ripple =
+            std::sin(kTwoPi * (2 * u + 5 * v) + 4 * n) * 0.6f + std::sin(kTwoPi * (-3 * u + 4 * v)) * 0.4f;
         Colour c = lerp(colourOf(0x1c3e4a), colourOf(0x2c5e6a), n);
         c = c * (1 + 0.08f * ripple);
         float glint = smooth(0.78f, 0.98f, ripple);
@@ -227,10 +229,11 @@ struct NamedStyle {
     Style paint;
 };
 constexpr NamedStyle kStyles[] = {
-    {"water", water},       {"marsh", marsh},         {"grass", grass},         {"heath", heath},
-    {"field", field},       {"road", road},           {"wheat", wheat},         {"icewater", iceWater},
-    {"frozenmarsh", frozenMarsh}, {"snowgrass", snowGrass}, {"slush", slush}, {"frozenfield", frozenField},
-    {"snowrock", snowRock}, {"snowsteppe", snowSteppe},
+    {"water", water},         {"marsh", marsh},           {"grass", grass},
+    {"heath", heath},         {"field", field},           {"road", road},
+    {"wheat", wheat},         {"icewater", iceWater},     {"frozenmarsh", frozenMarsh},
+    {"snowgrass", snowGrass}, {"slush", slush},           {"frozenfield", frozenField},
+    {"snowrock", snowRock},   {"snowsteppe", snowSteppe},
 };
 
 } // namespace

@@ -40,7 +40,8 @@ float segmentDistance(float x, float y, Point a, Point b) {
 
 float polylineDistance(float x, float y, const Polygon& line) {
     float best = 1e9f;
-    for (size_t i = 1; i < line.size(); ++i) best = std::min(best, segmentDistance(x, y, line[i - 1], line[i]));
+    for (size_t i = 1; i < line.size(); ++i)
+        best = std::min(best, segmentDistance(x, y, line[i - 1], line[i]));
     return best;
 }
 
@@ -104,8 +105,7 @@ void PaintCanvas::shadedShape(const std::function<Colour(float, float)>& shade, 
             for (int sy = 0; sy < 4; ++sy)
                 for (int sx = 0; sx < 4; ++sx)
                     hits += inside(float(x) + (float(sx) + 0.5f) / 4, float(y) + (float(sy) + 0.5f) / 4);
-            if (hits)
-                blend(x, y, shade(float(x) + 0.5f, float(y) + 0.5f), alpha * float(hits) / 16.0f);
+            if (hits) blend(x, y, shade(float(x) + 0.5f, float(y) + 0.5f), alpha * float(hits) / 16.0f);
         }
 }
 
@@ -115,7 +115,8 @@ void PaintCanvas::fade(float k) {
 
 void PaintCanvas::over(const PaintCanvas& top) {
     for (int y = 0; y < std::min(m_height, top.m_height); ++y)
-        for (int x = 0; x < std::min(m_width, top.m_width); ++x) blend(x, y, top.colour(x, y), top.alpha(x, y));
+        for (int x = 0; x < std::min(m_width, top.m_width); ++x)
+            blend(x, y, top.colour(x, y), top.alpha(x, y));
 }
 
 RgbaImage PaintCanvas::image() const {
@@ -231,9 +232,11 @@ bool setText(const std::string& fontPath, int pixelSize, const std::string& text
     for (size_t i = 0; i < text.size(); ++i) {
         if (FT_Load_Char(face, FT_ULong(uint8_t(text[i])), FT_LOAD_RENDER)) continue;
         FT_GlyphSlot slot = face->glyph;
-        Glyph g{pen + slot->bitmap_left, -slot->bitmap_top, int(slot->bitmap.width), int(slot->bitmap.rows), {}};
+        Glyph g{
+            pen + slot->bitmap_left, -slot->bitmap_top, int(slot->bitmap.width), int(slot->bitmap.rows), {}};
         for (int y = 0; y < g.rows; ++y)
-            for (int x = 0; x < g.width; ++x) g.levels.push_back(slot->bitmap.buffer[y * slot->bitmap.pitch + x]);
+            for (int x = 0; x < g.width; ++x)
+                g.levels.push_back(slot->bitmap.buffer[y * slot->bitmap.pitch + x]);
         if (g.rows > 0) {
             top = std::min(top, g.top);
             bottom = std::max(bottom, g.top + g.rows);

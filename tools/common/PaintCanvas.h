@@ -131,8 +131,8 @@ bool setText(const std::string& fontPath, int pixelSize, const std::string& text
              TextMask& mask, std::string& error);
 // Draws a mask with its top-left at (x, y): a soft shadow offset by `shadow`, an
 // outline of `outline` pixels, then the face shaded by fill(row fraction 0..1).
-void drawTextMask(PaintCanvas& canvas, const TextMask& mask, int x, int y, Colour outline,
-                  float outlineWidth, int shadow, const std::function<Colour(float)>& fill);
+void drawTextMask(PaintCanvas& canvas, const TextMask& mask, int x, int y, Colour outline, float outlineWidth,
+                  int shadow, const std::function<Colour(float)>& fill);
 
 // The face the title lettering is set in unless a painter is given font=.
 extern const char* const kTitleFont;

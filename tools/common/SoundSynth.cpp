@@ -127,7 +127,8 @@ void servo(Params& p, std::vector<float>& out) {
         float f = low + (high - low) * std::min(1.0f, t / (0.6f * seconds));
         phase += f / kRate;
         float x = 0;
-        for (int k = 1; k * f < kTopFrequency && k <= 9; ++k) x += std::sin(kTwoPi * phase * float(k)) / float(k);
+        for (int k = 1; k * f < kTopFrequency && k <= 9; ++k)
+            x += std::sin(kTwoPi * phase * float(k)) / float(k);
         float ripple = 0.75f + 0.25f * std::sin(kTwoPi * 34 * t);
         float envelope = ramp(t, 0.04f) * std::min(1.0f, (seconds - t) / 0.12f);
         out[i] = (0.6f * x * ripple + 0.15f * grind.next()) * envelope;
@@ -147,7 +148,8 @@ void gun(Params& p, std::vector<float>& out) {
         float f = 38 + 90 * std::exp(-t / 0.06f);
         phase += f / kRate;
         float boom = std::sin(kTwoPi * phase) * decay(t, 0.16f);
-        float x = 1.2f * crack.next() * decay(t, 0.012f) + 0.9f * boom + 2.2f * rumble.next() * decay(t, 0.22f);
+        float x =
+            1.2f * crack.next() * decay(t, 0.012f) + 0.9f * boom + 2.2f * rumble.next() * decay(t, 0.22f);
         out[i] = x * std::min(1.0f, (seconds - t) / 0.1f);
     }
 }
@@ -172,8 +174,9 @@ void metal(std::vector<float>& out, float seconds, const std::vector<std::pair<f
 void clang(Params& p, std::vector<float>& out) {
     float seconds = p.number("seconds", 0.5f);
     if (!p.ok()) return;
-    metal(out, seconds, {{523, 0.3f}, {1187, 0.22f}, {1763, 0.16f}, {2431, 0.1f}, {3099, 0.07f}, {811, 0.12f}}, 2.5f,
-          0.05f, 0.8f, 11);
+    metal(out, seconds,
+          {{523, 0.3f}, {1187, 0.22f}, {1763, 0.16f}, {2431, 0.1f}, {3099, 0.07f}, {811, 0.12f}}, 2.5f, 0.05f,
+          0.8f, 11);
 }
 
 void clank(Params& p, std::vector<float>& out) {
@@ -210,7 +213,8 @@ struct Note {
     float start = 0, length = 0, frequency = 0, level = 1;
 };
 
-bool parseNotes(const std::string& text, float beat, std::vector<Note>& notes, float& end, std::string& error) {
+bool parseNotes(const std::string& text, float beat, std::vector<Note>& notes, float& end,
+                std::string& error) {
     float at = 0;
     for (size_t pos = 0; pos < text.size();) {
         size_t comma = text.find(',', pos);
@@ -259,7 +263,8 @@ void tuba(std::vector<float>& out, const Note& n, float gain) {
     for (size_t i = 0; i < count && first + i < out.size(); ++i) {
         float t = float(i) / kRate, left = n.length * 0.7f - t, x = 0;
         for (int k = 0; k < 5; ++k) x += weights[k] * std::sin(kTwoPi * n.frequency * float(k + 1) * t);
-        out[first + i] += gain * x * ramp(t, 0.02f) * std::min(1.0f, left / 0.04f) * (0.7f + 0.3f * decay(t, 0.1f));
+        out[first + i] +=
+            gain * x * ramp(t, 0.02f) * std::min(1.0f, left / 0.04f) * (0.7f + 0.3f * decay(t, 0.1f));
     }
 }
 
@@ -281,7 +286,8 @@ bool drums(std::vector<float>& out, const std::string& pattern, float beat, bool
         for (size_t i = 0; i < samplesOf(0.3f) && first + i < out.size(); ++i) {
             float t = float(i) / kRate, x;
             if (snare)
-                x = 1.6f * rattle.next() * decay(t, 0.07f) + 0.5f * std::sin(kTwoPi * 190 * t) * decay(t, 0.03f);
+                x = 1.6f * rattle.next() * decay(t, 0.07f) +
+                    0.5f * std::sin(kTwoPi * 190 * t) * decay(t, 0.03f);
             else
                 x = std::sin(kTwoPi * (48 * t + 40 * 0.04f * (1 - std::exp(-t / 0.04f)))) * decay(t, 0.12f) +
                     0.1f * noise.next() * decay(t, 0.01f);
@@ -317,7 +323,8 @@ void blip(Params& p, std::vector<float>& out) {
         float t = float(i) / kRate;
         float f = t < 0.07f ? 880 : 1320, local = t < 0.07f ? t : t - 0.07f;
         float x = 0;
-        for (int k = 1; float(k) * f < kTopFrequency; k += 2) x += std::sin(kTwoPi * f * float(k) * t) / float(k);
+        for (int k = 1; float(k) * f < kTopFrequency; k += 2)
+            x += std::sin(kTwoPi * f * float(k) * t) / float(k);
         float envelope = t < 0.07f ? decay(local, 0.03f) : decay(local, 0.05f);
         float click = t < 0.004f ? (1 - t / 0.004f) * (i % 2 ? 1.0f : -1.0f) : 0;
         out[i] = 0.8f * x * envelope * ramp(local, 0.002f) + 0.5f * click;
@@ -333,7 +340,8 @@ void march(Params& p, std::vector<float>& out) {
     std::vector<Note> top, middle, low;
     float end = std::max(float(snare.size()), float(kick.size())) * beat / 4;
     std::string error;
-    if (!parseNotes(melody, beat, top, end, error) || (!harmony.empty() && !parseNotes(harmony, beat, middle, end, error)) ||
+    if (!parseNotes(melody, beat, top, end, error) ||
+        (!harmony.empty() && !parseNotes(harmony, beat, middle, end, error)) ||
         (!bass.empty() && !parseNotes(bass, beat, low, end, error))) {
         p.fail(error);
         return;
@@ -342,7 +350,8 @@ void march(Params& p, std::vector<float>& out) {
     for (const Note& n : top) brass(out, n, 1.0f, 0.6f);
     for (const Note& n : middle) brass(out, n, 0.45f, 0.5f);
     for (const Note& n : low) tuba(out, n, 0.9f);
-    if (!drums(out, snare, beat, true, 0.5f, error) || !drums(out, kick, beat, false, 0.9f, error)) p.fail(error);
+    if (!drums(out, snare, beat, true, 0.5f, error) || !drums(out, kick, beat, false, 0.9f, error))
+        p.fail(error);
 }
 
 struct Recipe {
@@ -394,8 +403,10 @@ float pitchFrequency(const std::string& name) {
     if (name.size() < 2 || name[0] < 'A' || name[0] > 'G') return -1;
     int semitone = steps[name[0] - 'A'];
     size_t at = 1;
-    if (name[at] == '#') ++semitone, ++at;
-    else if (name[at] == 'b') --semitone, ++at;
+    if (name[at] == '#')
+        ++semitone, ++at;
+    else if (name[at] == 'b')
+        --semitone, ++at;
     if (at + 1 != name.size() || name[at] < '0' || name[at] > '8') return -1;
     int octave = name[at] - '0';
     int fromA4 = (octave - 4) * 12 + semitone - 9;

@@ -25,17 +25,19 @@ enum class TankShape { sherman, tiger, t34 };
 // A tank seen from the side, standing on the ground at (x, ground), `length`
 // pixels long, facing right when facing is 1 and left when -1. The body takes
 // `body`; edges turned towards the light at (lightX, lightY) get `rim`.
-void drawTank(PaintCanvas& canvas, float x, float ground, float length, int facing, TankShape shape, Colour body,
-              Colour rim, float lightX, float lightY) {
+void drawTank(PaintCanvas& canvas, float x, float ground, float length, int facing, TankShape shape,
+              Colour body, Colour rim, float lightX, float lightY) {
     float f = float(facing);
     // Unit shapes: x along the hull (front at +0.5), y up from the ground (negative).
     float turretHeight = shape == TankShape::tiger ? 0.17f : 0.15f;
     float gunLength = shape == TankShape::tiger ? 0.72f : (shape == TankShape::t34 ? 0.62f : 0.55f);
     float turretX = shape == TankShape::t34 ? 0.08f : 0.0f;
-    Polygon hull = {{-0.5f, -0.08f}, {0.5f, -0.08f}, {0.52f, -0.2f}, {0.44f, -0.34f}, {-0.44f, -0.34f},
-                    {-0.52f, -0.22f}};
+    Polygon hull = {{-0.5f, -0.08f}, {0.5f, -0.08f},   {0.52f, -0.2f},
+                    {0.44f, -0.34f}, {-0.44f, -0.34f}, {-0.52f, -0.22f}};
     if (shape == TankShape::tiger) hull = {{-0.5f, -0.06f}, {0.5f, -0.06f}, {0.5f, -0.33f}, {-0.5f, -0.33f}};
-    Polygon turret = {{turretX - 0.22f, -0.33f}, {turretX + 0.2f, -0.33f}, {turretX + 0.15f, -0.33f - turretHeight},
+    Polygon turret = {{turretX - 0.22f, -0.33f},
+                      {turretX + 0.2f, -0.33f},
+                      {turretX + 0.15f, -0.33f - turretHeight},
                       {turretX - 0.18f, -0.33f - turretHeight}};
     float gunY = -0.33f - turretHeight * 0.55f;
     auto world = [&](float u, float v) { return Point{x + f * u * length, ground + v * length}; };
@@ -45,11 +47,11 @@ void drawTank(PaintCanvas& canvas, float x, float ground, float length, int faci
     };
     auto solid = [&](float u, float v) {
         bool tracks = u > -0.5f && u < 0.5f && v > -0.14f && v <= 0 &&
-                      std::hypot(std::max(0.0f, std::abs(u) - 0.43f) / 0.07f, std::max(0.0f, -0.07f - v) / 0.07f) <=
-                          1.0f;
+                      std::hypot(std::max(0.0f, std::abs(u) - 0.43f) / 0.07f,
+                                 std::max(0.0f, -0.07f - v) / 0.07f) <= 1.0f;
         bool gun = u > turretX && u < turretX + gunLength && std::abs(v - gunY) < 0.022f;
-        bool brake = shape != TankShape::sherman && u > turretX + gunLength - 0.05f && u < turretX + gunLength &&
-                     std::abs(v - gunY) < 0.035f;
+        bool brake = shape != TankShape::sherman && u > turretX + gunLength - 0.05f &&
+                     u < turretX + gunLength && std::abs(v - gunY) < 0.035f;
         return tracks || gun || brake || insidePolygon(hull, u, v) || insidePolygon(turret, u, v);
     };
     // Light direction in picture space, for the rim: the pixels of the body whose
@@ -69,8 +71,10 @@ void drawTank(PaintCanvas& canvas, float x, float ground, float length, int faci
     for (int i = 0; i < wheels; ++i) {
         Point c = world(-0.38f + 0.76f * float(i) / float(wheels - 1), -0.065f);
         float r = length * (shape == TankShape::t34 ? 0.075f : 0.055f);
-        canvas.shape(body * 1.5f + colourOf(0x080808), 0.6f,
-                     [&](float px, float py) { float d = std::hypot(px - c.first, py - c.second); return d <= r && d >= r * 0.55f; });
+        canvas.shape(body * 1.5f + colourOf(0x080808), 0.6f, [&](float px, float py) {
+            float d = std::hypot(px - c.first, py - c.second);
+            return d <= r && d >= r * 0.55f;
+        });
     }
 }
 
@@ -81,7 +85,8 @@ void clouds(PaintCanvas& canvas, float top, float bottom, Colour colour, float s
         for (int x = 0; x < canvas.width(); ++x) {
             float u = float(x) / float(canvas.width()), v = float(y) / float(canvas.height());
             float n = PeriodicNoise::fractal(noise, u * 0.7f, v * 6);
-            float band = smooth(top, (top + bottom) / 2, float(y)) * smooth(bottom, (top + bottom) / 2, float(y));
+            float band =
+                smooth(top, (top + bottom) / 2, float(y)) * smooth(bottom, (top + bottom) / 2, float(y));
             canvas.blend(x, y, colour, smooth(0.5f, 0.8f, n) * band * strength);
         }
 }
@@ -93,7 +98,8 @@ void hills(PaintCanvas& canvas, const std::function<float(float)>& crest,
 }
 
 bool lettering(PaintCanvas& canvas, const std::string& font, const std::string& text, int size, float centreX,
-               float top, int maxWidth, Colour outline, const std::function<Colour(float)>& fill, std::string& error) {
+               float top, int maxWidth, Colour outline, const std::function<Colour(float)>& fill,
+               std::string& error) {
     TextMask mask;
     for (int px = size; px >= 8; --px) {
         if (!setText(font, px, text, std::max(1, px / 14), mask, error)) return false;
@@ -105,7 +111,9 @@ bool lettering(PaintCanvas& canvas, const std::string& font, const std::string& 
 }
 
 Colour gold(float t) {
-    return gradient({{0.0f, colourOf(0xfff4c0)}, {0.45f, colourOf(0xf0c050)}, {0.55f, colourOf(0xb07818)},
+    return gradient({{0.0f, colourOf(0xfff4c0)},
+                     {0.45f, colourOf(0xf0c050)},
+                     {0.55f, colourOf(0xb07818)},
                      {1.0f, colourOf(0xe8b040)}},
                     t);
 }
@@ -126,14 +134,22 @@ bool title(PaintCanvas& canvas, const std::string& font, std::string& error) {
     });
     clouds(canvas, 90 * s, 175 * s, colourOf(0xf0a090), 0.55f, 41);
     clouds(canvas, 120 * s, 180 * s, colourOf(0x6a4a70), 0.5f, 42);
-    canvas.shape(colourOf(0xfff2c8), 1,
-                 [&](float x, float y) { return std::hypot(x - sun.first, y - sun.second) <= 17 * s && y < horizon + 4 * s; });
+    canvas.shape(colourOf(0xfff2c8), 1, [&](float x, float y) {
+        return std::hypot(x - sun.first, y - sun.second) <= 17 * s && y < horizon + 4 * s;
+    });
     // Far ridges, bluish in the haze; then the hill the tanks stand on.
-    hills(canvas, [&](float x) { return horizon - 8 * s + 5 * s * std::sin(x / (23 * s)) + 3 * s * std::sin(x / (9 * s)); },
-          [&](float, float) { return colourOf(0x7a5a78); });
-    hills(canvas, [&](float x) { return horizon + 4 * s + 4 * s * std::sin(x / (31 * s) + 2); },
-          [&](float, float) { return colourOf(0x4e3c52); });
-    auto crest = [&](float x) { return 232 * s - 26 * s * std::exp(-std::pow((x - 125 * s) / (95 * s), 2.0f)); };
+    hills(
+        canvas,
+        [&](float x) {
+            return horizon - 8 * s + 5 * s * std::sin(x / (23 * s)) + 3 * s * std::sin(x / (9 * s));
+        },
+        [&](float, float) { return colourOf(0x7a5a78); });
+    hills(
+        canvas, [&](float x) { return horizon + 4 * s + 4 * s * std::sin(x / (31 * s) + 2); },
+        [&](float, float) { return colourOf(0x4e3c52); });
+    auto crest = [&](float x) {
+        return 232 * s - 26 * s * std::exp(-std::pow((x - 125 * s) / (95 * s), 2.0f));
+    };
     hills(canvas, crest, [&](float x, float y) {
         float lit = smooth(crest(x) + 6 * s, crest(x), y) * 0.5f;
         return lerp(colourOf(0x241c22), colourOf(0x6a4a40), lit) * (1 - 0.4f * smooth(240 * s, h, y));
@@ -143,20 +159,23 @@ bool title(PaintCanvas& canvas, const std::string& font, std::string& error) {
     for (int i = 0; i < int(500 * s * s); ++i) {
         float x = random.range(0, w), y = random.range(crest(x) + 2, h);
         float l = random.range(2, 6) * s;
-        canvas.shape(colourOf(0x5a4030), 0.5f, [&](float px, float py) {
-            return std::abs(px - x) < 0.5f && py <= y && py >= y - l;
-        });
+        canvas.shape(colourOf(0x5a4030), 0.5f,
+                     [&](float px, float py) { return std::abs(px - x) < 0.5f && py <= y && py >= y - l; });
     }
     const Colour body = colourOf(0x1c181c), rim = colourOf(0xe8a060);
-    drawTank(canvas, 68 * s, crest(68 * s) + 2 * s, 50 * s, 1, TankShape::sherman, body, rim, sun.first, sun.second);
-    drawTank(canvas, 178 * s, crest(178 * s) + 2 * s, 48 * s, -1, TankShape::t34, body, rim, sun.first, sun.second);
-    drawTank(canvas, 124 * s, crest(124 * s) + 1 * s, 58 * s, 1, TankShape::tiger, body, rim, sun.first, sun.second);
+    drawTank(canvas, 68 * s, crest(68 * s) + 2 * s, 50 * s, 1, TankShape::sherman, body, rim, sun.first,
+             sun.second);
+    drawTank(canvas, 178 * s, crest(178 * s) + 2 * s, 48 * s, -1, TankShape::t34, body, rim, sun.first,
+             sun.second);
+    drawTank(canvas, 124 * s, crest(124 * s) + 1 * s, 58 * s, 1, TankShape::tiger, body, rim, sun.first,
+             sun.second);
     // The title over the sky.
-    if (!lettering(canvas, font, "KORVANE", int(46 * s), w / 2, 34 * s, int(w - 20 * s), colourOf(0x20140c), gold,
-                   error))
+    if (!lettering(canvas, font, "KORVANE", int(46 * s), w / 2, 34 * s, int(w - 20 * s), colourOf(0x20140c),
+                   gold, error))
         return false;
-    canvas.shape(colourOf(0xf0c050), 0.9f,
-                 [&](float x, float y) { return std::abs(y - 96 * s) < 1.0f * s && std::abs(x - w / 2) < 80 * s; });
+    canvas.shape(colourOf(0xf0c050), 0.9f, [&](float x, float y) {
+        return std::abs(y - 96 * s) < 1.0f * s && std::abs(x - w / 2) < 80 * s;
+    });
     for (float side : {-1.0f, 1.0f}) {
         Polygon star = starPolygon(w / 2 + side * 92 * s, 96 * s, 5 * s, 2 * s, 5);
         canvas.shape(colourOf(0xf0c050), 1, [&](float x, float y) { return insidePolygon(star, x, y); });
@@ -193,25 +212,36 @@ bool warOver(PaintCanvas& canvas, const std::string& font, std::string& error) {
                 float n = PeriodicNoise::fractal(billow, x / w * 2, y / h * 3);
                 return std::abs(x - centre) < width * (0.6f + 0.8f * n);
             });
-        canvas.shadedShape([&](float, float y) { return lerp(colourOf(0xffd070), colourOf(0xe05020), (base - y) / (8 * s)); },
-                           0.9f, [&](float x, float y) {
-                               return y <= base && y >= base - 8 * s && std::abs(x - fx * s) < (8 * s - (base - y)) * 0.7f;
-                           });
+        canvas.shadedShape(
+            [&](float, float y) {
+                return lerp(colourOf(0xffd070), colourOf(0xe05020), (base - y) / (8 * s));
+            },
+            0.9f,
+            [&](float x, float y) {
+                return y <= base && y >= base - 8 * s && std::abs(x - fx * s) < (8 * s - (base - y)) * 0.7f;
+            });
     }
-    hills(canvas, [&](float x) { return horizon + 3 * s * std::sin(x / (17 * s)); },
-          [&](float, float y) { return lerp(colourOf(0x2a2020), colourOf(0x100c0c), smooth(horizon, h, y)); });
+    hills(
+        canvas, [&](float x) { return horizon + 3 * s * std::sin(x / (17 * s)); },
+        [&](float, float y) { return lerp(colourOf(0x2a2020), colourOf(0x100c0c), smooth(horizon, h, y)); });
     // Craters in the scorched field.
     PaintRandom random(8);
     for (int i = 0; i < 9; ++i) {
-        float cx = random.range(0, w), cy = random.range(horizon + 30 * s, h - 20 * s), r = random.range(8, 18) * s;
-        canvas.shape(colourOf(0x3a2c26), 0.7f, [&](float x, float y) { return std::hypot((x - cx) / r, (y - cy) / (0.35f * r)) <= 1; });
-        canvas.shape(colourOf(0x0c0a0a), 0.8f, [&](float x, float y) { return std::hypot((x - cx) / (0.75f * r), (y - cy - 0.05f * r) / (0.25f * r)) <= 1; });
+        float cx = random.range(0, w), cy = random.range(horizon + 30 * s, h - 20 * s),
+              r = random.range(8, 18) * s;
+        canvas.shape(colourOf(0x3a2c26), 0.7f,
+                     [&](float x, float y) { return std::hypot((x - cx) / r, (y - cy) / (0.35f * r)) <= 1; });
+        canvas.shape(colourOf(0x0c0a0a), 0.8f, [&](float x, float y) {
+            return std::hypot((x - cx) / (0.75f * r), (y - cy - 0.05f * r) / (0.25f * r)) <= 1;
+        });
     }
-    drawTank(canvas, 92 * s, 226 * s, 70 * s, 1, TankShape::sherman, colourOf(0x0e0c0e), colourOf(0xa0583a), 212 * s,
-             horizon);
+    drawTank(canvas, 92 * s, 226 * s, 70 * s, 1, TankShape::sherman, colourOf(0x0e0c0e), colourOf(0xa0583a),
+             212 * s, horizon);
     auto ash = [](float t) { return lerp(colourOf(0xf0e8d8), colourOf(0xb0a898), t); };
-    if (!lettering(canvas, font, "THE WAR", int(40 * s), w / 2, 22 * s, int(w - 24 * s), colourOf(0x100808), ash, error) ||
-        !lettering(canvas, font, "IS OVER", int(40 * s), w / 2, 70 * s, int(w - 24 * s), colourOf(0x100808), ash, error))
+    if (!lettering(canvas, font, "THE WAR", int(40 * s), w / 2, 22 * s, int(w - 24 * s), colourOf(0x100808),
+                   ash, error) ||
+        !lettering(canvas, font, "IS OVER", int(40 * s), w / 2, 70 * s, int(w - 24 * s), colourOf(0x100808),
+                   ash, error))
         return false;
     return true;
 }
@@ -222,50 +252,74 @@ bool victory(PaintCanvas& canvas, const std::string& font, std::string& error) {
     // The laurel wreath: two arcs of leaves open at the top.
     for (float side : {-1.0f, 1.0f})
         for (int i = 0; i < 9; ++i) {
-            float a = 1.6f + float(i) * 0.155f;  // from the bottom up each side
+            float a = 1.6f + float(i) * 0.155f; // from the bottom up each side
             float r = 34 * s;
             float lx = medal.first + side * r * std::sin(a), ly = medal.second - r * std::cos(a);
             float along = a + 1.57f, leafLength = 8.5f * s, leafWidth = 3.2f * s;
             float dx = side * std::cos(along), dy = std::sin(along);
-            canvas.shadedShape([&](float, float y) { return lerp(colourOf(0xc8d070), colourOf(0x5a7a28), (y - ly + leafWidth) / (2 * leafWidth)); }, 1,
-                               [&](float x, float y) {
-                                   float u = (x - lx) * dx + (y - ly) * dy, v = -(x - lx) * dy + (y - ly) * dx;
-                                   return std::pow(u / leafLength, 2.0f) + std::pow(v / leafWidth, 2.0f) <= 1;
-                               });
+            canvas.shadedShape(
+                [&](float, float y) {
+                    return lerp(colourOf(0xc8d070), colourOf(0x5a7a28),
+                                (y - ly + leafWidth) / (2 * leafWidth));
+                },
+                1,
+                [&](float x, float y) {
+                    float u = (x - lx) * dx + (y - ly) * dy, v = -(x - lx) * dy + (y - ly) * dx;
+                    return std::pow(u / leafLength, 2.0f) + std::pow(v / leafWidth, 2.0f) <= 1;
+                });
         }
     // The medal: a gold disc with a rim and a red star.
-    canvas.shape({0, 0, 0}, 0.4f, [&](float x, float y) { return std::hypot(x - medal.first - 2 * s, y - medal.second - 2 * s) <= 24 * s; });
-    canvas.shadedShape([&](float x, float y) { return gold(std::clamp((y - medal.second + 24 * s) / (48 * s) + 0.2f * (x - medal.first) / (24 * s), 0.0f, 1.0f)); },
-                       1, [&](float x, float y) { return std::hypot(x - medal.first, y - medal.second) <= 24 * s; });
+    canvas.shape({0, 0, 0}, 0.4f, [&](float x, float y) {
+        return std::hypot(x - medal.first - 2 * s, y - medal.second - 2 * s) <= 24 * s;
+    });
+    canvas.shadedShape(
+        [&](float x, float y) {
+            return gold(std::clamp(
+                (y - medal.second + 24 * s) / (48 * s) + 0.2f * (x - medal.first) / (24 * s), 0.0f, 1.0f));
+        },
+        1, [&](float x, float y) { return std::hypot(x - medal.first, y - medal.second) <= 24 * s; });
     canvas.shape(colourOf(0x8a5a10), 1, [&](float x, float y) {
         float d = std::hypot(x - medal.first, y - medal.second);
         return d <= 20 * s && d >= 18.5f * s;
     });
     Polygon star = starPolygon(medal.first, medal.second + 1 * s, 15 * s, 6 * s, 5);
-    canvas.shadedShape([&](float x, float) { return x < medal.first ? colourOf(0xd02424) : colourOf(0x981414); }, 1,
-                       [&](float x, float y) { return insidePolygon(star, x, y); });
+    canvas.shadedShape(
+        [&](float x, float) { return x < medal.first ? colourOf(0xd02424) : colourOf(0x981414); }, 1,
+        [&](float x, float y) { return insidePolygon(star, x, y); });
     // The ribbon with folded ends, the word on it.
     const float top = 164 * s, bottom = 198 * s, left = 14 * s, right = w - 14 * s;
     for (float side : {-1.0f, 1.0f}) {
-        float inner = side < 0 ? left + 18 * s : right - 18 * s, outer = side < 0 ? left - 8 * s : right + 8 * s;
-        Polygon tail = {{inner, top + 8 * s}, {outer, top + 8 * s}, {outer + side * -8 * s, (top + bottom) / 2 + 8 * s},
-                        {outer, bottom + 8 * s}, {inner, bottom + 8 * s}};
+        float inner = side < 0 ? left + 18 * s : right - 18 * s,
+              outer = side < 0 ? left - 8 * s : right + 8 * s;
+        Polygon tail = {{inner, top + 8 * s},
+                        {outer, top + 8 * s},
+                        {outer + side * -8 * s, (top + bottom) / 2 + 8 * s},
+                        {outer, bottom + 8 * s},
+                        {inner, bottom + 8 * s}};
         canvas.shape(colourOf(0x6a1010), 1, [&](float x, float y) { return insidePolygon(tail, x, y); });
     }
-    canvas.shape({0, 0, 0}, 0.35f, [&](float x, float y) { return x >= left + 2 * s && x <= right + 2 * s && y >= top + 3 * s && y <= bottom + 3 * s; });
-    canvas.shadedShape([&](float, float y) { return gradient({{0.0f, colourOf(0xc83030)}, {0.5f, colourOf(0xa01c1c)}, {1.0f, colourOf(0x701010)}}, (y - top) / (bottom - top)); },
-                       1, [&](float x, float y) { return x >= left && x <= right && y >= top && y <= bottom; });
-    canvas.shape(colourOf(0xf0c050), 1, [&](float x, float y) {
-        return x >= left && x <= right && ((y >= top + 2 * s && y <= top + 3 * s) || (y >= bottom - 3 * s && y <= bottom - 2 * s));
+    canvas.shape({0, 0, 0}, 0.35f, [&](float x, float y) {
+        return x >= left + 2 * s && x <= right + 2 * s && y >= top + 3 * s && y <= bottom + 3 * s;
     });
-    return lettering(canvas, font, "VICTORY", int(28 * s), w / 2, top + 6 * s, int(right - left - 16 * s), colourOf(0x3a0808),
-                     gold, error);
+    canvas.shadedShape(
+        [&](float, float y) {
+            return gradient(
+                {{0.0f, colourOf(0xc83030)}, {0.5f, colourOf(0xa01c1c)}, {1.0f, colourOf(0x701010)}},
+                (y - top) / (bottom - top));
+        },
+        1, [&](float x, float y) { return x >= left && x <= right && y >= top && y <= bottom; });
+    canvas.shape(colourOf(0xf0c050), 1, [&](float x, float y) {
+        return x >= left && x <= right &&
+               ((y >= top + 2 * s && y <= top + 3 * s) || (y >= bottom - 3 * s && y <= bottom - 2 * s));
+    });
+    return lettering(canvas, font, "VICTORY", int(28 * s), w / 2, top + 6 * s, int(right - left - 16 * s),
+                     colourOf(0x3a0808), gold, error);
 }
 
 } // namespace
 
-bool paintTitleArt(const std::string& scene, int width, int height, const std::string& fontPath, RgbaImage& image,
-                   std::string& error) {
+bool paintTitleArt(const std::string& scene, int width, int height, const std::string& fontPath,
+                   RgbaImage& image, std::string& error) {
     PaintCanvas canvas(width, height);
     bool ok;
     if (scene == "title")

@@ -484,9 +484,8 @@ bool runGenerator(const std::string& name, const GeneratorParams& params, RgbaIm
     return false;
 }
 
-const char* generatorHelp() {
-    static const std::string help = std::string(contentPainterHelp()) +
-        "  ground  size base accent fleck cells stripes specks seed   tiling noise texture\n"
+static const char* builtInHelp() {
+    return "  ground  size base accent fleck cells stripes specks seed   tiling noise texture\n"
            "  button  size colour rivet radius                           bevelled plate, round corners\n"
            "  blast   size frame(0-12)                                   explosion frame, soft edge\n"
            "  marker  size shape(cross|star|roundel)                     map emblem\n"
@@ -497,5 +496,10 @@ const char* generatorHelp() {
            "  camo    size base accent cells seed tread                  square model texture\n"
            "  checker size a b cell                                      checker board\n"
            "  solid   size colour alpha                                  one colour\n";
+}
+
+// The game's content painters come first, then the placeholder generators.
+const char* generatorHelp() {
+    static const std::string help = std::string(contentPainterHelp()) + builtInHelp();
     return help.c_str();
 }

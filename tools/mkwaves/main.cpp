@@ -22,8 +22,10 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: mkwaves --sounds FILE --out DIR [--only NAME]\n"
-                         "recipes: engine servo gun clang clank thud fanfare blip march (tools/common/SoundSynth.h)\n");
+    std::fprintf(
+        stderr,
+        "usage: mkwaves --sounds FILE --out DIR [--only NAME]\n"
+        "recipes: engine servo gun clang clank thud fanfare blip march (tools/common/SoundSynth.h)\n");
     return 2;
 }
 
@@ -80,7 +82,8 @@ int main(int argc, char** argv) {
             if (key == "peak") {
                 char* end = nullptr;
                 peakDb = std::strtof(value.c_str(), &end);
-                if (value.empty() || *end || peakDb > -0.5f || peakDb < -40) return fail("peak must be -40..-0.5 dB");
+                if (value.empty() || *end || peakDb > -0.5f || peakDb < -40)
+                    return fail("peak must be -40..-0.5 dB");
             } else {
                 params[key] = value;
             }
@@ -96,7 +99,8 @@ int main(int argc, char** argv) {
         std::string path = out + "/" + name + ".wav";
         if (!writeWave(path, pcm, error)) return fail(error);
         std::printf("mkwaves: %-9s %5.2f s  peak %5.1f dBFS  rms %5.1f dBFS\n", (name + ".wav").c_str(),
-                    double(pcm.size()) / kWaveRate, double(peakDb), 20 * std::log10(std::max(rms, 1.0) / 32768));
+                    double(pcm.size()) / kWaveRate, double(peakDb),
+                    20 * std::log10(std::max(rms, 1.0) / 32768));
     }
     return 0;
 }
