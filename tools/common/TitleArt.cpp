@@ -163,11 +163,11 @@ bool title(PaintCanvas& canvas, const std::string& font, std::string& error) {
                      [&](float px, float py) { return std::abs(px - x) < 0.5f && py <= y && py >= y - l; });
     }
     const Colour body = colourOf(0x1c181c), rim = colourOf(0xe8a060);
-    drawTank(canvas, 68 * s, crest(68 * s) + 2 * s, 50 * s, 1, TankShape::sherman, body, rim, sun.first,
+    drawTank(canvas, 50 * s, crest(50 * s) + 2 * s, 42 * s, 1, TankShape::sherman, body, rim, sun.first,
              sun.second);
-    drawTank(canvas, 178 * s, crest(178 * s) + 2 * s, 48 * s, -1, TankShape::t34, body, rim, sun.first,
+    drawTank(canvas, 194 * s, crest(194 * s) + 2 * s, 42 * s, -1, TankShape::t34, body, rim, sun.first,
              sun.second);
-    drawTank(canvas, 124 * s, crest(124 * s) + 1 * s, 58 * s, 1, TankShape::tiger, body, rim, sun.first,
+    drawTank(canvas, 118 * s, crest(118 * s) + 1 * s, 54 * s, 1, TankShape::tiger, body, rim, sun.first,
              sun.second);
     // The title over the sky.
     if (!lettering(canvas, font, "KORVANE", int(46 * s), w / 2, 34 * s, int(w - 20 * s), colourOf(0x20140c),
@@ -235,12 +235,12 @@ bool warOver(PaintCanvas& canvas, const std::string& font, std::string& error) {
             return std::hypot((x - cx) / (0.75f * r), (y - cy - 0.05f * r) / (0.25f * r)) <= 1;
         });
     }
-    drawTank(canvas, 92 * s, 226 * s, 70 * s, 1, TankShape::sherman, colourOf(0x0e0c0e), colourOf(0xa0583a),
+    drawTank(canvas, 92 * s, 240 * s, 70 * s, 1, TankShape::sherman, colourOf(0x0e0c0e), colourOf(0xa0583a),
              212 * s, horizon);
     auto ash = [](float t) { return lerp(colourOf(0xf0e8d8), colourOf(0xb0a898), t); };
-    if (!lettering(canvas, font, "THE WAR", int(40 * s), w / 2, 22 * s, int(w - 24 * s), colourOf(0x100808),
+    if (!lettering(canvas, font, "THE WAR", int(40 * s), w / 2, 22 * s, int(w - 22 * s), colourOf(0x100808),
                    ash, error) ||
-        !lettering(canvas, font, "IS OVER", int(40 * s), w / 2, 70 * s, int(w - 24 * s), colourOf(0x100808),
+        !lettering(canvas, font, "IS OVER", int(40 * s), w / 2, 70 * s, int(w - 22 * s), colourOf(0x100808),
                    ash, error))
         return false;
     return true;
@@ -248,12 +248,12 @@ bool warOver(PaintCanvas& canvas, const std::string& font, std::string& error) {
 
 bool victory(PaintCanvas& canvas, const std::string& font, std::string& error) {
     const float w = float(canvas.width()), s = w / 240;
-    const Point medal = {w / 2, 128 * s};
+    const Point medal = {w / 2, 132 * s};
     // The laurel wreath: two arcs of leaves open at the top.
     for (float side : {-1.0f, 1.0f})
         for (int i = 0; i < 9; ++i) {
             float a = 1.6f + float(i) * 0.155f; // from the bottom up each side
-            float r = 34 * s;
+            float r = 31 * s;
             float lx = medal.first + side * r * std::sin(a), ly = medal.second - r * std::cos(a);
             float along = a + 1.57f, leafLength = 8.5f * s, leafWidth = 3.2f * s;
             float dx = side * std::cos(along), dy = std::sin(along);
@@ -270,24 +270,27 @@ bool victory(PaintCanvas& canvas, const std::string& font, std::string& error) {
         }
     // The medal: a gold disc with a rim and a red star.
     canvas.shape({0, 0, 0}, 0.4f, [&](float x, float y) {
-        return std::hypot(x - medal.first - 2 * s, y - medal.second - 2 * s) <= 24 * s;
+        return std::hypot(x - medal.first - 2 * s, y - medal.second - 2 * s) <= 22 * s;
     });
     canvas.shadedShape(
         [&](float x, float y) {
             return gold(std::clamp(
-                (y - medal.second + 24 * s) / (48 * s) + 0.2f * (x - medal.first) / (24 * s), 0.0f, 1.0f));
+                (y - medal.second + 22 * s) / (44 * s) + 0.2f * (x - medal.first) / (22 * s), 0.0f, 1.0f));
         },
-        1, [&](float x, float y) { return std::hypot(x - medal.first, y - medal.second) <= 24 * s; });
+        1, [&](float x, float y) { return std::hypot(x - medal.first, y - medal.second) <= 22 * s; });
     canvas.shape(colourOf(0x8a5a10), 1, [&](float x, float y) {
         float d = std::hypot(x - medal.first, y - medal.second);
-        return d <= 20 * s && d >= 18.5f * s;
+        return d <= 18.5f * s && d >= 17 * s;
     });
-    Polygon star = starPolygon(medal.first, medal.second + 1 * s, 15 * s, 6 * s, 5);
+    Polygon star = starPolygon(medal.first, medal.second + 1 * s, 14 * s, 5.5f * s, 5);
     canvas.shadedShape(
-        [&](float x, float) { return x < medal.first ? colourOf(0xd02424) : colourOf(0x981414); }, 1,
-        [&](float x, float y) { return insidePolygon(star, x, y); });
+        [&](float x, float y) {
+            // Embossed, lit from the top left: a medal for every side.
+            return (x - medal.first) + (y - medal.second) < 0 ? colourOf(0xfff0b0) : colourOf(0x9a6a14);
+        },
+        1, [&](float x, float y) { return insidePolygon(star, x, y); });
     // The ribbon with folded ends, the word on it.
-    const float top = 164 * s, bottom = 198 * s, left = 14 * s, right = w - 14 * s;
+    const float top = 166 * s, bottom = 198 * s, left = 14 * s, right = w - 14 * s;
     for (float side : {-1.0f, 1.0f}) {
         float inner = side < 0 ? left + 18 * s : right - 18 * s,
               outer = side < 0 ? left - 8 * s : right + 8 * s;
