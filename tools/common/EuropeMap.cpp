@@ -227,13 +227,7 @@ RgbaImage paintEuropeMap(int width, int height) {
         return !sea;
     };
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            int hits = 0;
-            for (int sy = 0; sy < 4; ++sy)
-                for (int sx = 0; sx < 4; ++sx)
-                    hits += landAt(float(x) + (float(sx) + 0.5f) / 4, float(y) + (float(sy) + 0.5f) / 4);
-            land[size_t(y * w + x)] = float(hits) / 16;
-        }
+        for (int x = 0; x < w; ++x) land[size_t(y * w + x)] = pixelCoverage(x, y, landAt);
     // Distance to the coast in pixels (up to 8), for the shallows and the shore line.
     const int reach = 8;
     std::vector<float> coast(land.size(), float(reach));

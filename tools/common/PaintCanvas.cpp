@@ -97,15 +97,20 @@ void PaintCanvas::shape(Colour c, float alpha, const std::function<bool(float, f
     shadedShape([c](float, float) { return c; }, alpha, inside);
 }
 
+float pixelCoverage(int x, int y, const std::function<bool(float, float)>& inside) {
+    int hits = 0;
+    for (int sy = 0; sy < 4; ++sy)
+        for (int sx = 0; sx < 4; ++sx)
+            hits += inside(float(x) + (float(sx) + 0.5f) / 4, float(y) + (float(sy) + 0.5f) / 4);
+    return float(hits) / 16.0f;
+}
+
 void PaintCanvas::shadedShape(const std::function<Colour(float, float)>& shade, float alpha,
                               const std::function<bool(float, float)>& inside) {
     for (int y = 0; y < m_height; ++y)
         for (int x = 0; x < m_width; ++x) {
-            int hits = 0;
-            for (int sy = 0; sy < 4; ++sy)
-                for (int sx = 0; sx < 4; ++sx)
-                    hits += inside(float(x) + (float(sx) + 0.5f) / 4, float(y) + (float(sy) + 0.5f) / 4);
-            if (hits) blend(x, y, shade(float(x) + 0.5f, float(y) + 0.5f), alpha * float(hits) / 16.0f);
+            float covered = pixelCoverage(x, y, inside);
+            if (covered > 0) blend(x, y, shade(float(x) + 0.5f, float(y) + 0.5f), alpha * covered);
         }
 }
 

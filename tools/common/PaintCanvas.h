@@ -32,6 +32,9 @@ float polylineDistance(float x, float y, const Polygon& line);
 // The points of a star with `tips` tips, the first pointing up.
 Polygon starPolygon(float cx, float cy, float outer, float inner, int tips);
 
+// The share of 4 x 4 sample points of pixel (x, y) that inside(x, y) accepts.
+float pixelCoverage(int x, int y, const std::function<bool(float, float)>& inside);
+
 // Straight-alpha RGBA pixels in floating point, composited with "over".
 class PaintCanvas {
 public:
