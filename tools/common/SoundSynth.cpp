@@ -98,7 +98,7 @@ void engine(Params& p, std::vector<float>& out) {
     if (!p.ok()) return;
     out.assign(samplesOf(seconds), 0);
     BandNoise rumble(40, 400, 3);
-    LowPass body(900);
+    LowPass body(900), muffle(1400);
     float phase = 0;
     for (size_t i = 0; i < out.size(); ++i) {
         float t = float(i) / kRate;
@@ -111,7 +111,7 @@ void engine(Params& p, std::vector<float>& out) {
         float uneven = 1 + 0.25f * std::sin(kTwoPi * phase * 0.5f + 1.3f);
         float x = puff * uneven + 0.35f * rumble.next() * (0.6f + puff);
         float envelope = ramp(t, 0.06f) * std::min(1.0f, (seconds - t) / 0.3f);
-        out[i] = body(x) * envelope;
+        out[i] = muffle(body(x)) * envelope;
     }
 }
 
