@@ -62,7 +62,7 @@ float roundedBoxDistance(float x, float y, float left, float top, float right, f
 }
 
 // plate: the button background, an olive steel plate with a bevelled rim, rounded
-// (transparent) corners and a rivet in each corner; the middle is kept darker and
+// (transparent) corners and rivets at the ends; the middle is kept darker and
 // even so white labels read on it.
 void plate(Reader& p, RgbaImage& image) {
     int w, h;
@@ -91,9 +91,12 @@ void plate(Reader& p, RgbaImage& image) {
             return c * (1.0f + 0.12f * smooth(0.6f, 0.0f, v));
         },
         1, [&](float x, float y) { return roundedBoxDistance(x, y, 0, 0, float(w), float(h), radius) <= 0; });
+    // Rivets at both ends, clear of a centred label; a button too narrow to keep
+    // them clear (the key-hint bars' labels fill it) has none.
     const float inset = 5;
-    for (float cx : {inset, float(w) - inset})
-        for (float cy : {float(h) / 2}) {
+    if (w >= 60)
+        for (float cx : {inset, float(w) - inset}) {
+            float cy = float(h) / 2;
             canvas.shape({20, 22, 12}, 0.6f,
                          [&](float x, float y) { return std::hypot(x - cx - 0.6f, y - cy - 0.6f) <= 1.9f; });
             canvas.shadedShape(
