@@ -52,7 +52,14 @@ void drawTank(PaintCanvas& canvas, float x, float ground, float length, int faci
         bool gun = u > turretX && u < turretX + gunLength && std::abs(v - gunY) < 0.022f;
         bool brake = shape != TankShape::sherman && u > turretX + gunLength - 0.05f &&
                      u < turretX + gunLength && std::abs(v - gunY) < 0.035f;
-        return tracks || gun || brake || insidePolygon(hull, u, v) || insidePolygon(turret, u, v);
+        // The commander's cupola on the turret roof and a whip antenna at the back.
+        float roof = -0.33f - turretHeight;
+        bool cupola = std::abs(u - (turretX - 0.07f)) < 0.06f && v < roof + 0.01f && v > roof - 0.045f;
+        bool antenna = shape != TankShape::tiger &&
+                       std::abs(u - (turretX - 0.16f - 0.12f * (roof - v))) < 0.014f && v < roof &&
+                       v > roof - 0.3f;
+        return tracks || gun || brake || cupola || antenna || insidePolygon(hull, u, v) ||
+               insidePolygon(turret, u, v);
     };
     // Light direction in picture space, for the rim: the pixels of the body whose
     // neighbour towards the light is outside the tank.
