@@ -1,0 +1,125 @@
+#pragma once
+#include <cstdint>
+
+#include "game/GameWorld.h"
+#include "math/Fixed.h"
+#include "math/Vector.h"
+#include "math/Vmat.h"
+#include "runtime/Ref.h"
+#include "scene/Vphob.h"
+#include "scene/Vsprite.h"
+
+// A tank: the player's (no target) or an enemy (its target is the player). A
+// physics body with a turret, a gun and plain body parts as children. Each step
+// the update reads the player's command and held keys, or runs the enemy's
+// driving and gunnery, then turns, drives, aims and fires; settle fits the body
+// to the ground afterwards.
+//
+// Units: positions and speeds fixed, angles 1/32768 turn, forward (sin h, -cos h);
+// update times t are milliseconds x 32.
+class Tank : public Vphob {
+public:
+    // An empty tank (no parts) of the given world; createTank builds the real ones.
+    explicit Tank(GameWorld* world = nullptr);
+    ~Tank() override;
+
+    // Adds a child showing the loaded model `name`, which is scaled by `scale` the
+    // first time any tank uses it, placed at the model's origin. The first part
+    // becomes the turret, the second the gun. A name without a model adds nothing.
+    virtual void addPart(const char* name, fixed scale);
+    // Whether driving along heading h runs into water, a steep bank or a high
+    // ground step 7.0 ahead (the slope tests only while the tank is visible).
+    virtual bool isBlocked(angle h);
+    // A new engage range (33.3 .. 66.7) and a waypoint around the player: up to
+    // 100 tries in the camera's direction, `spread` either side for the first
+    // and 16380 after, 192 ahead (66 for wide turns); a try is taken when it is
+    // not water, inside the battlefield but for the advance edge, and the way
+    // from the tank toward it is not water. The last try stays when none is taken.
+    virtual void chooseWaypoint(angle spread);
+    // Puts an enemy back on the battlefield at a new waypoint; a place outside
+    // the battlefield leaves it one hit from destruction.
+    virtual void respawn();
+
+    // Shell hits (damage, a hop, a turn) and pushes between vehicles; returns t.
+    int32_t onCollide(Vphob* other, int32_t t) override;
+    // Fits the body to the ground under its four corners and rebuilds the part matrices.
+    void settle() override;
+    // One step of the tank's logic; false once it leaves the physics world.
+    bool update(int32_t t) override;
+
+    // Fires a shell from the muzzle with its flash.
+    void fire();
+    // The player's tank always; an enemy when its turret centre is on screen and
+    // not covered by anything more than about 2.0 nearer (the frame's depth bytes).
+    bool isVisible();
+    // Rebuilds the body, turret and gun matrices from the angles.
+    void rebuildMatrices();
+    // Moves the tank (node and integration position) to the far place out of the
+    // world and stops it there; detaching it from the scene is the caller's part.
+    void moveAway();
+
+    uint8_t aimMode = 0;
+    int32_t damage = 0;
+    int32_t maxDamage = 0;
+    Ref<Tank> target;
+    fixed engageRange = 0;
+    fixed fuel = 0;
+    fixed waypointX = 0, waypointZ = 0;
+    Ref<Vsprite> gun;
+    fixed muzzleLength = 0;
+    fixed gunPivot = 0;
+    fixed muzzleHeight = 0;
+    int32_t holdTime = 0;
+    uint8_t command = 0;
+    uint8_t panelOpen = 0;
+    uint8_t collided = 0;
+    int32_t rounds = 0;
+    int32_t timer = 0;
+    Ref<Vsprite> turret;
+    fixed speed = 0;
+    GameWorld* app = nullptr;
+
+protected:
+    // The player's tank: reads the command or the held keys into the controls.
+    void playerControls(int32_t& d, bool& left, bool& right, bool& up, bool& down, bool& aim, bool& shoot);
+    // An enemy's logic; false when the tank leaves the world, and `done` when the
+    // step ends here (waiting or back in the scene without driving this step).
+    bool enemyControls(int32_t& d, bool& left, bool& right, bool& up, bool& down, bool& aim, bool& shoot,
+                       bool& done);
+    // Turns, drives, aims, decays and sets the velocity from the controls of this step.
+    void applyControls(int32_t d, bool left, bool right, bool up, bool down, bool aim);
+    // The gun's elevation in the world: asin of the gun direction's vertical part.
+    angle gunWorldElevation();
+
+    // Scratch of settle, fire and the aiming, made once.
+    Ref<Vector> m_probe;
+    Ref<Vector> m_muzzle;
+    Ref<Vector> m_height;
+    Ref<Vmat> m_aimMatrix;
+    int32_t m_partsAdded = 0;
+};
+
+// Tank constants shared with the truck and the tests.
+inline constexpr fixed kTankRadius = 109220;    // swept-box margin and vertical reach, about 3.33
+inline constexpr fixed kOutsideRadius = 136525; // the margin of an enemy come back outside, about 4.17
+inline constexpr fixed kShellRadius = 2730;     // the margin that marks a shell
+inline constexpr fixed kGravity = -359834;      // about -10.98
+inline constexpr fixed kWaterGravity = -89958;  // about -2.75
+inline constexpr fixed kFallLimit = -109220;    // below this height a vehicle is lost
+inline constexpr fixed kMaxSpeed = 327660;      // just under 10.0
+inline constexpr int32_t kFireInterval = 800;   // milliseconds between the player's shots
+inline constexpr int32_t kPlayerMaxDamage = 50;
+inline constexpr int32_t kGunLowest = 910;    // gun pitch limits: lowered about 10 degrees
+inline constexpr int32_t kGunHighest = -1456; // raised about 16 degrees
+
+// a + b, wrapping.
+inline int32_t wrapSum(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+// The angle a brought into -0x4000 .. 0x4000 by whole turns (the ends stay as they are).
+inline angle wrapAngle(angle a) {
+    while (a > 0x4000) a -= 0x8000;
+    while (a < -0x4000) a += 0x8000;
+    return a;
+}
