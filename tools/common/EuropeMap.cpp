@@ -301,9 +301,17 @@ RgbaImage paintEuropeMap(int width, int height) {
             pixel = pixel * (0.8f + 0.2f * smooth(0.0f, 0.12f, edge));
             canvas.set(x, y, pixel);
         }
-    for (const Shape& river : rivers)
-        canvas.shape(colourOf(0x3c6684), 0.9f, [&](float x, float y) {
-            return polylineDistance(x, y, river) <= 0.6f * std::max(1.0f, k) && landAt(x, y);
-        });
+    for (const Shape& river : rivers) {
+        PaintBox box{1e9f, 1e9f, -1e9f, -1e9f};
+        for (auto [x, y] : river)
+            box = {std::min(box.x0, x - 2), std::min(box.y0, y - 2), std::max(box.x1, x + 2),
+                   std::max(box.y1, y + 2)};
+        canvas.shape(
+            colourOf(0x3c6684), 0.9f,
+            [&](float x, float y) {
+                return polylineDistance(x, y, river) <= 0.6f * std::max(1.0f, k) && landAt(x, y);
+            },
+            box);
+    }
     return canvas.image();
 }

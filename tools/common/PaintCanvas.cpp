@@ -93,8 +93,9 @@ void PaintCanvas::fill(const std::function<Colour(float, float)>& shade) {
         for (int x = 0; x < m_width; ++x) set(x, y, shade(float(x) + 0.5f, float(y) + 0.5f));
 }
 
-void PaintCanvas::shape(Colour c, float alpha, const std::function<bool(float, float)>& inside) {
-    shadedShape([c](float, float) { return c; }, alpha, inside);
+void PaintCanvas::shape(Colour c, float alpha, const std::function<bool(float, float)>& inside,
+                        PaintBox box) {
+    shadedShape([c](float, float) { return c; }, alpha, inside, box);
 }
 
 float pixelCoverage(int x, int y, const std::function<bool(float, float)>& inside) {
@@ -106,9 +107,12 @@ float pixelCoverage(int x, int y, const std::function<bool(float, float)>& insid
 }
 
 void PaintCanvas::shadedShape(const std::function<Colour(float, float)>& shade, float alpha,
-                              const std::function<bool(float, float)>& inside) {
-    for (int y = 0; y < m_height; ++y)
-        for (int x = 0; x < m_width; ++x) {
+                              const std::function<bool(float, float)>& inside, PaintBox box) {
+    int x0 = int(std::max(0.0f, std::floor(box.x0))), y0 = int(std::max(0.0f, std::floor(box.y0)));
+    int x1 = int(std::min(float(m_width - 1), std::ceil(box.x1)));
+    int y1 = int(std::min(float(m_height - 1), std::ceil(box.y1)));
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
             float covered = pixelCoverage(x, y, inside);
             if (covered > 0) blend(x, y, shade(float(x) + 0.5f, float(y) + 0.5f), alpha * covered);
         }

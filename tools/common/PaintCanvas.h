@@ -32,6 +32,14 @@ float polylineDistance(float x, float y, const Polygon& line);
 // The points of a star with `tips` tips, the first pointing up.
 Polygon starPolygon(float cx, float cy, float outer, float inner, int tips);
 
+// The pixels a shape may touch: columns x0..x1 and rows y0..y1 (inclusive,
+// clipped to the canvas); the default is the whole canvas.
+struct PaintBox {
+    float x0 = -1e9f, y0 = -1e9f, x1 = 1e9f, y1 = 1e9f;
+    // The square of half-size r around (cx, cy).
+    static PaintBox around(float cx, float cy, float r) { return {cx - r, cy - r, cx + r, cy + r}; }
+};
+
 // The share of 4 x 4 sample points of pixel (x, y) that inside(x, y) accepts.
 float pixelCoverage(int x, int y, const std::function<bool(float, float)>& inside);
 
@@ -50,12 +58,12 @@ public:
     void blend(int x, int y, Colour c, float alpha);
     // Fills every pixel from shade(x, y) (pixel centres), opaque.
     void fill(const std::function<Colour(float, float)>& shade);
-    // Composites the colour over every pixel by the share of its 4 x 4 sample
-    // points inside(x, y) accepts, times alpha.
-    void shape(Colour c, float alpha, const std::function<bool(float, float)>& inside);
+    // Composites the colour over every pixel of box by the share of its 4 x 4
+    // sample points inside(x, y) accepts, times alpha.
+    void shape(Colour c, float alpha, const std::function<bool(float, float)>& inside, PaintBox box = {});
     // Like shape, with the colour taken per sample point's pixel centre from shade.
     void shadedShape(const std::function<Colour(float, float)>& shade, float alpha,
-                     const std::function<bool(float, float)>& inside);
+                     const std::function<bool(float, float)>& inside, PaintBox box = {});
     // Multiplies every alpha by k.
     void fade(float k);
     // Composites another canvas of the same size over this one.

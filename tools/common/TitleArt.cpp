@@ -72,16 +72,20 @@ void drawTank(PaintCanvas& canvas, float x, float ground, float length, int faci
             bool edge = !inUnit(px + 1.6f * lx, py + 1.6f * ly, solid);
             return edge ? rim : body;
         },
-        1, [&](float px, float py) { return inUnit(px, py, solid); });
+        1, [&](float px, float py) { return inUnit(px, py, solid); },
+        {x - 1.3f * length, ground - 0.9f * length, x + 1.3f * length, ground + 1});
     // Road wheels, a shade lighter than the body.
     int wheels = shape == TankShape::tiger ? 8 : (shape == TankShape::t34 ? 5 : 6);
     for (int i = 0; i < wheels; ++i) {
         Point c = world(-0.38f + 0.76f * float(i) / float(wheels - 1), -0.065f);
         float r = length * (shape == TankShape::t34 ? 0.075f : 0.055f);
-        canvas.shape(body * 1.5f + colourOf(0x080808), 0.6f, [&](float px, float py) {
-            float d = std::hypot(px - c.first, py - c.second);
-            return d <= r && d >= r * 0.55f;
-        });
+        canvas.shape(
+            body * 1.5f + colourOf(0x080808), 0.6f,
+            [&](float px, float py) {
+                float d = std::hypot(px - c.first, py - c.second);
+                return d <= r && d >= r * 0.55f;
+            },
+            PaintBox::around(c.first, c.second, r + 1));
     }
 }
 
@@ -167,7 +171,8 @@ bool title(PaintCanvas& canvas, const std::string& font, std::string& error) {
         float x = random.range(0, w), y = random.range(crest(x) + 2, h);
         float l = random.range(2, 6) * s;
         canvas.shape(colourOf(0x5a4030), 0.5f,
-                     [&](float px, float py) { return std::abs(px - x) < 0.5f && py <= y && py >= y - l; });
+                     [&](float px, float py) { return std::abs(px - x) < 0.5f && py <= y && py >= y - l; },
+                     {x - 1, y - l - 1, x + 1, y + 1});
     }
     const Colour body = colourOf(0x1c181c), rim = colourOf(0xe8a060);
     drawTank(canvas, 50 * s, crest(50 * s) + 2 * s, 42 * s, 1, TankShape::sherman, body, rim, sun.first,
@@ -218,7 +223,8 @@ bool warOver(PaintCanvas& canvas, const std::string& font, std::string& error) {
                 float width = (5 + 40 * rise) * s;
                 float n = PeriodicNoise::fractal(billow, x / w * 2, y / h * 3);
                 return std::abs(x - centre) < width * (0.6f + 0.8f * n);
-            });
+            },
+            {fx * s - 70 * s, 0, fx * s + 140 * s, base});
         canvas.shadedShape(
             [&](float, float y) {
                 return lerp(colourOf(0xffd070), colourOf(0xe05020), (base - y) / (8 * s));
@@ -226,7 +232,8 @@ bool warOver(PaintCanvas& canvas, const std::string& font, std::string& error) {
             0.9f,
             [&](float x, float y) {
                 return y <= base && y >= base - 8 * s && std::abs(x - fx * s) < (8 * s - (base - y)) * 0.7f;
-            });
+            },
+            PaintBox::around(fx * s, base, 9 * s));
     }
     hills(
         canvas, [&](float x) { return horizon + 3 * s * std::sin(x / (17 * s)); },
@@ -236,11 +243,16 @@ bool warOver(PaintCanvas& canvas, const std::string& font, std::string& error) {
     for (int i = 0; i < 9; ++i) {
         float cx = random.range(0, w), cy = random.range(horizon + 30 * s, h - 20 * s),
               r = random.range(8, 18) * s;
-        canvas.shape(colourOf(0x3a2c26), 0.7f,
-                     [&](float x, float y) { return std::hypot((x - cx) / r, (y - cy) / (0.35f * r)) <= 1; });
-        canvas.shape(colourOf(0x0c0a0a), 0.8f, [&](float x, float y) {
-            return std::hypot((x - cx) / (0.75f * r), (y - cy - 0.05f * r) / (0.25f * r)) <= 1;
-        });
+        canvas.shape(
+            colourOf(0x3a2c26), 0.7f,
+            [&](float x, float y) { return std::hypot((x - cx) / r, (y - cy) / (0.35f * r)) <= 1; },
+            PaintBox::around(cx, cy, r + 1));
+        canvas.shape(
+            colourOf(0x0c0a0a), 0.8f,
+            [&](float x, float y) {
+                return std::hypot((x - cx) / (0.75f * r), (y - cy - 0.05f * r) / (0.25f * r)) <= 1;
+            },
+            PaintBox::around(cx, cy, r + 1));
     }
     drawTank(canvas, 92 * s, 240 * s, 70 * s, 1, TankShape::sherman, colourOf(0x0e0c0e), colourOf(0xa0583a),
              212 * s, horizon);
@@ -273,7 +285,8 @@ bool victory(PaintCanvas& canvas, const std::string& font, std::string& error) {
                 [&](float x, float y) {
                     float u = (x - lx) * dx + (y - ly) * dy, v = -(x - lx) * dy + (y - ly) * dx;
                     return std::pow(u / leafLength, 2.0f) + std::pow(v / leafWidth, 2.0f) <= 1;
-                });
+                },
+                PaintBox::around(lx, ly, leafLength + 1));
         }
     // The medal: a gold disc with a rim and a red star.
     canvas.shape({0, 0, 0}, 0.4f, [&](float x, float y) {
