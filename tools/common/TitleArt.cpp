@@ -343,6 +343,8 @@ bool victory(PaintCanvas& canvas, const std::string& font, std::string& error) {
 
 bool paintTitleArt(const std::string& scene, int width, int height, const std::string& fontPath,
                    RgbaImage& image, std::string& error) {
+    TextMask probe; // a missing face fails before any painting
+    if (!setText(fontPath, 12, "K", 0, probe, error)) return false;
     PaintCanvas canvas(width, height);
     bool ok;
     if (scene == "title")
