@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "media/CompactNumber.h"
 #include "media/JpegDecode.h"
 #include "media/PictureCodes.h"
 #include "runtime/Allocator.h"
@@ -78,15 +79,9 @@ int32_t Vilib::readStreamByte() {
 }
 
 int32_t Vilib::readNumber() {
-    int32_t b = readStreamByte();
-    if (b < 0) return -1;
-    auto value = static_cast<uint32_t>(b & 0x7F);
-    while (b >= 128) {
-        b = readStreamByte();
-        if (b < 0) return -1;
-        value = value << 7 | static_cast<uint32_t>(b & 0x7F);
-    }
-    return static_cast<int32_t>(value);
+    bool complete = false;
+    int32_t value = readCompactNumber([this] { return readStreamByte(); }, complete);
+    return complete ? value : -1;
 }
 
 void Vilib::seek(int32_t p) {

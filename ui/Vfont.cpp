@@ -1,5 +1,7 @@
 #include "ui/Vfont.h"
 
+#include "media/CompactNumber.h"
+
 namespace {
 // Character codes run from -128 to 127; a table for more than that is not a font.
 constexpr int32_t kMaxGlyphs = 256;
@@ -48,15 +50,9 @@ int32_t Vfont::readByte() {
 }
 
 int32_t Vfont::readNumber() {
-    int32_t b = readByte();
-    if (b < 128) return b;
-    int32_t value = b & 0x7F;
-    for (int32_t c = 0x80; c >= 128;) {
-        c = readByte();
-        if (c < 0) break;
-        value = static_cast<int32_t>(static_cast<uint32_t>(value) << 7) | (c & 0x7F);
-    }
-    return value;
+    // A number cut short by the end of the file keeps the groups that came.
+    bool complete = false;
+    return readCompactNumber([this] { return readByte(); }, complete);
 }
 
 int32_t Vfont::load(const String* name) {
