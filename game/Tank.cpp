@@ -45,6 +45,7 @@ fixed towardZero(fixed v, fixed step) {
     return 0;
 }
 
+// The respawn rule's battlefield, which also counts z = 512.0 as inside.
 bool insideBattlefield(fixed x, fixed z) {
     return x >= 0 && x < kBattlefieldSize && z >= 0 && z <= kBattlefieldSize;
 }
@@ -522,7 +523,7 @@ void Tank::settle() {
 
 bool Tank::isVisible() {
     if (!target) return true;
-    if (m_x < 0 || m_x >= kBattlefieldSize || m_z < 0 || m_z >= kBattlefieldSize) return false;
+    if (!onBattlefield(m_x, m_z)) return false;
     Vsprite* node = turret ? turret.get() : m_firstChild.get();
     if (!node || !app) return false;
     Viewport* frame = app->frame();

@@ -36,7 +36,7 @@ bool Truck::update(int32_t t) {
         if (timer < kAwayTime || supplies > 0) return true;
         timer = 0;
         respawn();
-        bool inside = m_x >= 0 && m_x < kBattlefieldSize && m_z >= 0 && m_z < kBattlefieldSize;
+        bool inside = onBattlefield(m_x, m_z);
         bool supplied = player && ((enemiesLeft <= 2 && player->rounds != 0) ||
                                    (player->rounds > 15 && player->fuel > 0x50000 && player->damage < 40));
         if (inside && supplied) {
