@@ -9,12 +9,7 @@
 
 namespace {
 
-// The four ground probes in body coordinates: left and right, front (-z) and rear.
-constexpr fixed kCornerX = 60071;
-constexpr fixed kCornerZ = 87376;
-constexpr fixed kSpanAcross = 120142;
-constexpr fixed kSpanAlong = 174752;
-constexpr fixed kCornerClearance = 910;
+constexpr fixed kCornerClearance = 910; // a probe less than this above the ground rests on it
 
 constexpr fixed kMotorSpeed = 163830;  // below this the engine sounds on "up"; also the fast-target limit
 constexpr fixed kCruiseSpeed = 218440; // an enemy accelerates up to about 6.67

@@ -2,17 +2,9 @@
 
 #include <algorithm>
 
+#include "game/Tank.h"
 #include "media/ModelPackage.h"
 #include "media/V3dModel.h"
-
-namespace {
-
-// The corner probes of the ground following, in body coordinates: left and right
-// front, left and right back (forward is -z).
-constexpr fixed kProbeX = 60071, kProbeZ = 87376;
-constexpr fixed kProbeSpanAcross = 120142, kProbeSpanAlong = 174752;
-
-} // namespace
 
 const VehicleType* findVehicleType(const std::string& name) {
     for (const VehicleType& type : kVehicleTypes)
@@ -22,7 +14,7 @@ const VehicleType* findVehicleType(const std::string& name) {
 
 const VehicleType* vehicleTypeOfPart(const std::string& modelName) {
     for (const VehicleType& type : kVehicleTypes)
-        for (const char* part : type.parts)
+        for (const char* part : type.kind->parts)
             if (part && modelName == part) return &type;
     return nullptr;
 }
@@ -33,10 +25,11 @@ bool PreviewVehicle::addPart(const std::string& modelName, fixed scale) {
     if (scale != 0 && !model->rescaled) model->rescale(scale);
     Ref<Vsprite> part(new Vsprite(model.get()));
     if (const VehicleType* type = vehicleTypeOfPart(modelName)) {
-        if (modelName == type->parts[0]) turret = part;
-        if (type->parts[1] && modelName == type->parts[1]) {
+        const char* const* parts = type->kind->parts;
+        if (modelName == parts[0]) turret = part;
+        if (parts[1] && modelName == parts[1]) {
             gun = part;
-            gunPivot = type->gunPivot;
+            gunPivot = type->kind->gunPivot;
         }
     }
     addChild(part.get());
@@ -76,7 +69,7 @@ void PreviewVehicle::standOnGround(const VpolyTerrain* map, fixed x, fixed z) {
     for (int pass = 0; pass < 2; ++pass) {
         rebuildMatrices();
         static constexpr fixed kProbes[4][2] = {
-            {-kProbeX, -kProbeZ}, {kProbeX, -kProbeZ}, {-kProbeX, kProbeZ}, {kProbeX, kProbeZ}};
+            {-kCornerX, -kCornerZ}, {kCornerX, -kCornerZ}, {-kCornerX, kCornerZ}, {kCornerX, kCornerZ}};
         fixed h[4];
         for (int i = 0; i < 4; ++i) {
             fixed px = kProbes[i][0], pz = kProbes[i][1];
@@ -84,10 +77,10 @@ void PreviewVehicle::standOnGround(const VpolyTerrain* map, fixed x, fixed z) {
             fixed wz = z + fmul(px, m2) + fmul(pz, m10);
             h[i] = heightAt(map, wx, wz);
         }
-        angle roll = asinRatio(h[0] - h[1], kProbeSpanAcross);
-        angle pitch = -asinRatio(h[0] - h[2], kProbeSpanAlong);
-        angle roll2 = asinRatio(h[2] - h[3], kProbeSpanAcross);
-        angle pitch2 = -asinRatio(h[1] - h[3], kProbeSpanAlong);
+        angle roll = asinRatio(h[0] - h[1], kSpanAcross);
+        angle pitch = -asinRatio(h[0] - h[2], kSpanAlong);
+        angle roll2 = asinRatio(h[2] - h[3], kSpanAcross);
+        angle pitch2 = -asinRatio(h[1] - h[3], kSpanAlong);
         m_roll = (roll + roll2) >> 1;
         m_pitch = (pitch + pitch2) >> 1;
         m_y = (h[1] + h[2]) / 2;
@@ -120,8 +113,8 @@ void PreviewVehicle::bounds(fixed low[3], fixed high[3]) const {
 
 Ref<PreviewVehicle> buildVehicle(const VehicleType& type, std::string& error) {
     Ref<PreviewVehicle> vehicle(new PreviewVehicle());
-    for (const char* part : type.parts) {
-        if (part && !vehicle->addPart(part, type.scale)) {
+    for (const char* part : type.kind->parts) {
+        if (part && !vehicle->addPart(part, type.kind->scale)) {
             error = std::string("the model package has no part \"") + part + "\" of the " + type.name;
             vehicle->destroyTree();
             return nullptr;

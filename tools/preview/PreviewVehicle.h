@@ -2,27 +2,20 @@
 #include <cstdint>
 #include <string>
 
+#include "game/TankFactory.h"
 #include "math/Fixed.h"
 #include "render3d/VpolyTerrain.h"
 #include "runtime/Ref.h"
 #include "scene/Vsprite.h"
 
-// The vehicles as the game builds them from the model package: the part models in
-// the order turret, gun, body, tracks, each scaled once by its type's factor.
+// The vehicles by the names the preview takes, each built as the game builds its type.
 struct VehicleType {
     const char* name;
-    fixed scale;
-    fixed gunPivot;
-    const char* parts[4]; // turret, gun, body, tracks; null: none
+    const TankType* kind;
 };
 
 inline constexpr VehicleType kVehicleTypes[] = {
-    {"sherman", 750, 38250, {"turret_sh", "gun_sh", "body_sh", "tracks_sh"}},
-    {"tiger", 649, 46079, {"Turret", "gun_ti", "Tiger_Tank", nullptr}},
-    {"t34", 561, 37587, {"Turret2", "Gun2", "T34_Tank", "TRACK2"}},
-    // The truck's one part takes the turret's place and is never turned.
-    {"truck", 586, 0, {"atruck", nullptr, nullptr, nullptr}},
-};
+    {"sherman", &kShermanType}, {"tiger", &kTigerType}, {"t34", &kT34Type}, {"truck", &kTruckType}};
 
 // The type called `name`, or null.
 const VehicleType* findVehicleType(const std::string& name);

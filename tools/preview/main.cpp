@@ -245,7 +245,7 @@ int runModelOrTank(const Options& o, PreviewContent& content) {
         for (const std::string& name : o.names) {
             // A tank part is scaled by its type as the game does; --scale overrides.
             const VehicleType* type = vehicleTypeOfPart(name);
-            fixed scale = o.hasScale ? toFixedUnits(o.scale) : (type ? type->scale : 0);
+            fixed scale = o.hasScale ? toFixedUnits(o.scale) : (type ? type->kind->scale : 0);
             if (!subject->addPart(name, scale)) {
                 subject->destroyTree();
                 return fail("no model named \"" + name + "\" in " + o.data +
