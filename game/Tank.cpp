@@ -67,8 +67,7 @@ void Tank::addPart(const char* name, fixed scale) {
 }
 
 void Tank::moveAway() {
-    setPosition(kFarAway, kFarAway, kFarAway);
-    setPos(kFarAway, kFarAway, kFarAway);
+    placeAt(kFarAway, kFarAway, kFarAway);
     // At rest there: a velocity kept from the battlefield would carry the far
     // position round the 32-bit range into the world.
     setVelocity(0, 0, 0);
@@ -390,14 +389,12 @@ void Tank::fire() {
     fixed x = wrapSum(wrapSum(m_x, h->x), m->x);
     fixed y = wrapSum(wrapSum(m_y, h->y), m->y);
     fixed z = wrapSum(wrapSum(m_z, h->z), m->z);
-    flash->setPosition(x, y, z);
-    flash->setPos(x, y, z);
+    flash->placeAt(x, y, z);
 
     Vilib* lib = app->library();
     shell->setScale(512);
     shell->setVelocity(20 * m->x, 20 * m->y, 20 * m->z);
-    shell->setPosition(x, y, z);
-    shell->setPos(x, y, z);
+    shell->placeAt(x, y, z);
     shell->assignPicture(lib, 16);
     app->physics()->addBody(shell.get());
     if (!shell->m_viewMatrix) shell->m_viewMatrix = new Vmat;
@@ -568,8 +565,7 @@ void Tank::chooseWaypoint(angle spread) {
 void Tank::respawn() {
     chooseWaypoint(2730);
     fixed y = groundHeightAt(waypointX, waypointZ);
-    setPosition(waypointX, y, waypointZ);
-    setPos(waypointX, y, waypointZ);
+    placeAt(waypointX, y, waypointZ);
     timer = 10000;
     if (insideBattlefield(waypointX, waypointZ)) {
         m_radius = kTankRadius;

@@ -6,8 +6,7 @@ void placeNew(Tank* tank, int32_t id) {
     tank->m_radius = kTankRadius;
     tank->m_gravity = kGravity;
     tank->maxDamage = id;
-    tank->setPosition(0, 0, 0);
-    tank->setPos(0, 0, 0);
+    tank->placeAt(0, 0, 0);
 }
 
 } // namespace

@@ -112,8 +112,7 @@ void Truck::respawn() {
     supplies = -1;
     chooseWaypoint(16380);
     fixed y = groundHeightAt(waypointX, waypointZ);
-    setPosition(waypointX, y, waypointZ);
-    setPos(waypointX, y, waypointZ);
+    placeAt(waypointX, y, waypointZ);
     timer = 0;
     chooseWaypoint(16380);
 }
