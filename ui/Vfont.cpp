@@ -1,6 +1,7 @@
 #include "ui/Vfont.h"
 
 #include "media/CompactNumber.h"
+#include "runtime/Files.h"
 
 namespace {
 // Character codes run from -128 to 127; a table for more than that is not a font.
@@ -90,12 +91,8 @@ int32_t Vfont::load(const char* name) {
 
     int32_t total = readNumber();
     // Never believe a mask length beyond what the file still holds.
-    long here = std::ftell(stream->file);
-    if (here >= 0 && std::fseek(stream->file, 0, SEEK_END) == 0) {
-        long left = std::ftell(stream->file) - here;
-        std::fseek(stream->file, here, SEEK_SET);
-        if (left >= 0 && total > left) total = static_cast<int32_t>(left);
-    }
+    long left = bytesLeft(stream->file);
+    if (left >= 0 && total > left) total = static_cast<int32_t>(left);
     glyphData = ByteArray::create(total > 0 ? total : 0);
     int32_t got = 0;
     while (got < glyphData.length) {

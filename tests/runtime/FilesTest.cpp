@@ -69,7 +69,10 @@ TEST_F(Files, StreamsReadWhatIsThereAndFailCleanly) {
     EXPECT_EQ(s->read(bytes, 1, 10), 3); // never past the array
     EXPECT_EQ(bytes[0], 0);
     EXPECT_EQ(bytes[1], 'a');
+    EXPECT_EQ(bytesLeft(s->file), 3); // and the read position stays
     EXPECT_EQ(s->read(bytes, 0, 4), 3);
+    EXPECT_EQ(bytes[0], 'd');
+    EXPECT_EQ(bytesLeft(s->file), 0);
     EXPECT_EQ(s->read(bytes, 0, 4), -1); // at the end
     s->close();
     EXPECT_EQ(s->read(bytes, 0, 4), -1); // no file open
