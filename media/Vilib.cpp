@@ -62,9 +62,7 @@ void Vilib::closeFile() {
 }
 
 int32_t Vilib::readPartByte() {
-    if (!partStream || !partStream->file) return -1;
-    int c = std::fgetc(partStream->file);
-    return c == EOF ? -1 : c;
+    return partStream ? partStream->readByte() : -1;
 }
 
 int32_t Vilib::readStreamByte() {

@@ -45,9 +45,7 @@ int32_t Vfont::textWidth(const String* s) {
 }
 
 int32_t Vfont::readByte() {
-    if (!stream || !stream->file) return -1;
-    int c = std::fgetc(stream->file);
-    return c == EOF ? -1 : c;
+    return stream ? stream->readByte() : -1;
 }
 
 int32_t Vfont::readNumber() {

@@ -74,8 +74,14 @@ TEST_F(Files, StreamsReadWhatIsThereAndFailCleanly) {
     EXPECT_EQ(bytes[0], 'd');
     EXPECT_EQ(bytesLeft(s->file), 0);
     EXPECT_EQ(s->read(bytes, 0, 4), -1); // at the end
+    EXPECT_EQ(s->readByte(), -1);
     s->close();
     EXPECT_EQ(s->read(bytes, 0, 4), -1); // no file open
+    EXPECT_EQ(s->readByte(), -1);
+    ASSERT_TRUE(s->open("t.txt"));
+    EXPECT_EQ(s->readByte(), 'a');
+    EXPECT_EQ(s->readByte(), 'b');
+    s->close();
 }
 
 TEST_F(Files, BufferedReadingOfBytesAndStrings) {
