@@ -17,11 +17,6 @@ int freeLiveCache(int32_t size) {
     return g_liveLibrary ? g_liveLibrary->freeCache(size) : 0;
 }
 
-// Offsets come from the file: their sums wrap rather than overflow.
-int32_t wrappingAdd(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-
 } // namespace
 
 Vilib::Vilib(const Ref<Vdisplay>& display, const Ref<String>& name) : display(display) {
@@ -163,7 +158,8 @@ void Vilib::open(const Ref<String>& archiveName) {
     }
     entryCount = complete;
     offsets[0] = position;
-    for (int32_t i = 1; i <= entryCount; ++i) offsets[i] = wrappingAdd(offsets[i], offsets[i - 1]);
+    // Offsets come from the file: their sums wrap rather than overflow.
+    for (int32_t i = 1; i <= entryCount; ++i) offsets[i] = wrapAdd(offsets[i], offsets[i - 1]);
     if (entryCount > 0) loadPicture(0);
 }
 
@@ -177,7 +173,7 @@ void Vilib::loadPicture(int32_t i) {
     picture->anchorX = static_cast<int16_t>(readNumber());
     picture->anchorY = static_cast<int16_t>(readNumber());
 
-    int32_t g = wrappingAdd(offsets[i + 1], -position); // bytes left in the entry
+    int32_t g = wrapAdd(offsets[i + 1], -position); // bytes left in the entry
     int32_t d = i == 0 ? 0 : kSharedHeaderSize;
     int32_t alphaLength = 0;
     if (picture->kind == 'j') {

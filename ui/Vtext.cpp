@@ -10,13 +10,7 @@ inline int32_t charCode(char c) {
     return static_cast<signed char>(c);
 }
 
-// Sums and products of text metrics wrap like the rest of the game's arithmetic.
-inline int32_t wrapAdd(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-inline int32_t wrapMul(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-}
+// Text metrics in fixed units; like the rest of the game's arithmetic they wrap.
 inline fixed pixelsToFixed(int32_t v) {
     return wrapMul(v, 0x8000);
 }
