@@ -26,7 +26,7 @@ constexpr int32_t kDigit1 = 49, kDigit2 = 50, kDigit4 = 52, kDigit5 = 53, kDigit
 
 // a + delta with the sum brought back into -0x4000 .. 0x4000 as turnBy does.
 angle turnAngle(angle a, angle delta) {
-    return wrapAngle(wrapSum(a, delta));
+    return wrapAngle(wrapAdd(a, delta));
 }
 
 fixed clampFixed(fixed v, fixed lo, fixed hi) {
@@ -224,8 +224,8 @@ bool Tank::enemyControls(int32_t& d, bool& left, bool& right, bool& up, bool& do
     fixed farLimit = player->speed == 0 ? 0x600000 : 1092200;
     if (!onScreen && dist > farLimit) {
         angle view = player->m_yaw;
-        if (player->aimMode && player->turret) view = wrapSum(view, player->turret->m_yaw);
-        angle off = wrapAngle(wrapSum(a, -view));
+        if (player->aimMode && player->turret) view = wrapAdd(view, player->turret->m_yaw);
+        angle off = wrapAngle(wrapAdd(a, -view));
         if (off >= -0x2000 && off <= 0x2000) {
             respawn();
             dx = player->m_x - m_x;
@@ -247,7 +247,7 @@ bool Tank::enemyControls(int32_t& d, bool& left, bool& right, bool& up, bool& do
     angle toWaypoint = atan2(waypointX - m_x, m_z - waypointZ);
     if (blocked && roaming) {
         speed = 0;
-        int32_t off = wrapSum(toWaypoint, -m_yaw) & 0x7FFF;
+        int32_t off = wrapAdd(toWaypoint, -m_yaw) & 0x7FFF;
         if (off > 31858 || off < 910) chooseWaypoint(16380);
     }
 
@@ -256,7 +256,7 @@ bool Tank::enemyControls(int32_t& d, bool& left, bool& right, bool& up, bool& do
     angle e;
     if (roaming) {
         if (timer > 200 && !blocked && speed < kCruiseSpeed) up = true;
-        e = wrapSum(toWaypoint, -m_yaw);
+        e = wrapAdd(toWaypoint, -m_yaw);
     } else {
         bool engage = dist < engageRange || blocked;
         if (engage) {
@@ -274,13 +274,13 @@ bool Tank::enemyControls(int32_t& d, bool& left, bool& right, bool& up, bool& do
         if (engage && speed > 0) {
             down = true;
             braking = true;
-            e = wrapSum(a, -m_yaw);
+            e = wrapAdd(a, -m_yaw);
         } else if (engage) {
-            e = wrapSum(wrapSum(a, -m_yaw), -turretAngle);
+            e = wrapAdd(wrapAdd(a, -m_yaw), -turretAngle);
             aim = true;
             aiming = true;
         } else {
-            e = wrapSum(a, -m_yaw);
+            e = wrapAdd(a, -m_yaw);
         }
     }
 
@@ -297,7 +297,7 @@ bool Tank::enemyControls(int32_t& d, bool& left, bool& right, bool& up, bool& do
         fixed f = static_cast<fixed>((static_cast<int64_t>(dist) << 15) /
                                      (20 * static_cast<int64_t>(muzzleLength ? muzzleLength : -1)));
         fixed drop = fmul(fmul(f, f), kGravity) >> 1;
-        angle wanted = atan2(wrapSum(wrapSum(drop, -player->m_y), wrapSum(m_y, 0xFFFC)), dist);
+        angle wanted = atan2(wrapAdd(wrapAdd(drop, -player->m_y), wrapAdd(m_y, 0xFFFC)), dist);
         angle current = gunWorldElevation();
         fixed pitch = gun ? gun->m_pitch : 0;
         if (wanted - current > 91 && pitch < kGunLowest) {
@@ -386,9 +386,9 @@ void Tank::fire() {
     Vector* h = m_height.get();
     h->setXyz(0, muzzleHeight, 0);
     rotateVectorInPlace(h);
-    fixed x = wrapSum(wrapSum(m_x, h->x), m->x);
-    fixed y = wrapSum(wrapSum(m_y, h->y), m->y);
-    fixed z = wrapSum(wrapSum(m_z, h->z), m->z);
+    fixed x = wrapAdd(wrapAdd(m_x, h->x), m->x);
+    fixed y = wrapAdd(wrapAdd(m_y, h->y), m->y);
+    fixed z = wrapAdd(wrapAdd(m_z, h->z), m->z);
     flash->placeAt(x, y, z);
 
     Vilib* lib = app->library();
@@ -474,12 +474,12 @@ void Tank::settle() {
         Vector* p = m_probe.get();
         p->setXyz(corners[i][0], 0, corners[i][1]);
         rotateVectorInPlace(p);
-        fixed x = wrapSum(m_x, p->x);
-        fixed y = wrapSum(m_y, p->y);
-        fixed z = wrapSum(m_z, p->z);
+        fixed x = wrapAdd(m_x, p->x);
+        fixed y = wrapAdd(m_y, p->y);
+        fixed z = wrapAdd(m_z, p->z);
         fixed ground = groundHeightAt(x, z);
         h[i] = y;
-        if (y < wrapSum(ground, kCornerClearance)) {
+        if (y < wrapAdd(ground, kCornerClearance)) {
             if (isWaterAt(x, z)) {
                 inWater = true;
                 ++unsupported;
@@ -529,8 +529,8 @@ bool Tank::isVisible() {
 }
 
 bool Tank::isBlocked(angle h) {
-    fixed x = wrapSum(m_x, 7 * fsin(h));
-    fixed z = wrapSum(m_z, -7 * fcos(h));
+    fixed x = wrapAdd(m_x, 7 * fsin(h));
+    fixed z = wrapAdd(m_z, -7 * fcos(h));
     if (isWaterAt(x, z)) return true;
     if (!isVisible()) return false;
     if (m_pitch < -kSteepAngle) return true;
@@ -547,10 +547,10 @@ void Tank::chooseWaypoint(angle spread) {
     for (int32_t attempt = 0; attempt < 100; ++attempt) {
         int32_t s = attempt == 0 ? spread : 16380;
         int32_t d = static_cast<int32_t>((rand15() * (2LL * s + 1)) >> 15) - s;
-        angle c = wrapSum(camera, d);
+        angle c = wrapAdd(camera, d);
         int32_t g = (d > 2729 || d < -2729) ? 66 : 192;
-        fixed x = wrapSum(centre->m_x, g * fsin(c));
-        fixed z = wrapSum(centre->m_z, -g * fcos(c));
+        fixed x = wrapAdd(centre->m_x, g * fsin(c));
+        fixed z = wrapAdd(centre->m_z, -g * fcos(c));
         waypointX = x;
         waypointZ = z;
         bool inside = (x >= 0 || advanceEdge == 3) && (x < kBattlefieldSize || advanceEdge == 1) &&
@@ -558,7 +558,7 @@ void Tank::chooseWaypoint(angle spread) {
         if (!inside || isWaterAt(x, z)) continue;
         if (!placed) return;
         angle toward = atan2(x - m_x, m_z - z);
-        if (!isWaterAt(wrapSum(m_x, 10 * fsin(toward)), wrapSum(m_z, -10 * fcos(toward)))) return;
+        if (!isWaterAt(wrapAdd(m_x, 10 * fsin(toward)), wrapAdd(m_z, -10 * fcos(toward)))) return;
     }
 }
 

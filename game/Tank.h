@@ -118,11 +118,6 @@ inline constexpr fixed kCornerZ = 87376;
 inline constexpr fixed kSpanAcross = 120142;
 inline constexpr fixed kSpanAlong = 174752;
 
-// a + b, wrapping.
-inline int32_t wrapSum(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-
 // The angle a brought into -0x4000 .. 0x4000 by whole turns (the ends stay as they are).
 inline angle wrapAngle(angle a) {
     while (a > 0x4000) a -= 0x8000;

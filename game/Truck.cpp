@@ -66,7 +66,7 @@ bool Truck::update(int32_t t) {
         speed = 0;
     } else {
         speed = kTruckSpeed;
-        angle e = wrapAngle(wrapSum(w, -m_yaw));
+        angle e = wrapAngle(wrapAdd(w, -m_yaw));
         if (e < -273)
             turnBy(-(t >> 4));
         else if (e > 273)
