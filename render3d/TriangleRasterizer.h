@@ -45,14 +45,8 @@ inline constexpr int32_t kHalfShade = -0x200000;
 // The flat colour of an untextured face whose material has no colour of its own.
 inline constexpr int32_t kMissingTextureColour = 0x808080;
 
-// Wrapping 32-bit sum and difference: positions, depths, texture coordinates
-// and shades are stepped in 32 bits and wrap by design on degenerate input.
-constexpr int32_t wrapAdd(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-constexpr int32_t wrapSub(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
+// Positions, depths, texture coordinates and shades are stepped in 32 bits and
+// wrap by design on degenerate input (wrapAdd, wrapSub of math/Fixed.h).
 
 // The per-row slope dq/dy of an edge: with a 64-bit reciprocal when dy is 1.0 or
 // more, else with the 32-bit one. dy must not be 0.

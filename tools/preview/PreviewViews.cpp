@@ -40,6 +40,19 @@ PreviewImage finish(V3dView* view, Vsprite* subject, Vsprite* keep) {
     return image;
 }
 
+// One axis of the map's scrolling: the map's offset `o` (pixels) and the camera's
+// coordinate `c` move together so that the map, `m` pixels long at `s` fixed pixels
+// per unit, leaves no gap at either edge of a screen `size` pixels long.
+void keepEdgeOff(int32_t& o, fixed& c, int32_t m, int32_t size, fixed s) {
+    if (o > 0) {
+        c += static_cast<fixed>((static_cast<int64_t>(o) << 30) / s);
+        o = 0;
+    } else if (o + m < size) {
+        c -= static_cast<fixed>((static_cast<int64_t>(size - m - o) << 30) / s);
+        o = size - m;
+    }
+}
+
 } // namespace
 
 void shadeAsInBattle(Vsprite* subject) {
@@ -107,20 +120,8 @@ PreviewImage renderMap(PreviewContent& content, fixed scale, fixed x, fixed z, V
     int32_t ox = (app->centreX - fmul(x, s)) >> 15;
     int32_t oz = (app->centreY - fmul(z, s)) >> 15;
     const int32_t m = (512 * s) >> 15;
-    if (ox > 0) {
-        x += static_cast<fixed>((static_cast<int64_t>(ox) << 30) / s);
-        ox = 0;
-    } else if (ox + m < width) {
-        x -= static_cast<fixed>((static_cast<int64_t>(width - m - ox) << 30) / s);
-        ox = width - m;
-    }
-    if (oz > 0) {
-        z += static_cast<fixed>((static_cast<int64_t>(oz) << 30) / s);
-        oz = 0;
-    } else if (oz + m < height) {
-        z -= static_cast<fixed>((static_cast<int64_t>(height - m - oz) << 30) / s);
-        oz = height - m;
-    }
+    keepEdgeOff(ox, x, m, width, s);
+    keepEdgeOff(oz, z, m, height, s);
     map->setOffsetPixels(ox, oz);
     map->m_stamp = 0;
     app->m_x = x;

@@ -207,7 +207,7 @@ bool writeImage(const PreviewImage& image, const std::string& path, std::string&
 }
 
 // A vehicle of the named type, or an error naming the types there are.
-Ref<PreviewVehicle> vehicleNamed(const std::string& name, std::string& error) {
+Ref<Tank> vehicleNamed(const std::string& name, std::string& error) {
     const VehicleType* type = findVehicleType(name);
     if (!type) {
         error = "unknown vehicle \"" + name + "\" (sherman, tiger, t34 or truck)";
@@ -217,9 +217,9 @@ Ref<PreviewVehicle> vehicleNamed(const std::string& name, std::string& error) {
 }
 
 // The point the camera looks at and the distance that shows the whole subject.
-void frameSubject(PreviewVehicle* subject, fixed& targetY, fixed& distance) {
+void frameSubject(const Vsprite* subject, fixed& targetY, fixed& distance) {
     fixed low[3], high[3];
-    subject->bounds(low, high);
+    vehicleBounds(subject, low, high);
     targetY = (low[1] + high[1]) / 2;
     double radius = 0;
     for (int k = 0; k < 3; ++k) {
@@ -234,28 +234,27 @@ void frameSubject(PreviewVehicle* subject, fixed& targetY, fixed& distance) {
 
 int runModelOrTank(const Options& o, PreviewContent& content) {
     std::string error;
-    Ref<PreviewVehicle> subject;
+    Ref<Tank> subject;
     if (o.mode == "tank") {
         if (o.names.size() != 1) return fail("tank wants one vehicle: sherman, tiger, t34 or truck");
         subject = vehicleNamed(o.names[0], error);
         if (!subject) return fail(error);
     } else {
         if (o.names.empty()) return fail("model wants at least one model name (see: korvane-preview list)");
-        subject = new PreviewVehicle();
+        Ref<PreviewVehicle> group(new PreviewVehicle());
+        subject = group;
         for (const std::string& name : o.names) {
             // A tank part is scaled by its type as the game does; --scale overrides.
             const VehicleType* type = vehicleTypeOfPart(name);
-            fixed scale = o.hasScale ? toFixedUnits(o.scale) : (type ? type->scale : 0);
-            if (!subject->addPart(name, scale)) {
-                subject->destroyTree();
+            fixed scale = o.hasScale ? toFixedUnits(o.scale) : (type ? type->kind->scale : 0);
+            if (!group->mountModel(name, scale)) {
+                group->destroyTree();
                 return fail("no model named \"" + name + "\" in " + o.data +
                             "/p3d.bin (see: korvane-preview list)");
             }
         }
     }
-    subject->turretAngle = toAngle(o.turret);
-    subject->gunPitch = toAngle(o.gun);
-    subject->rebuildMatrices();
+    aimParts(subject.get(), toAngle(o.turret), toAngle(o.gun));
     shadeAsInBattle(subject.get());
 
     const int32_t w = o.width ? o.width : 320, h = o.height ? o.height : 240;
@@ -287,7 +286,7 @@ int runModelOrTank(const Options& o, PreviewContent& content) {
             return fail("no flat grass in the western start strip of " + o.data + "/layout");
         }
         subject->m_yaw = 0x2000; // the western strip's start faces east
-        subject->standOnGround(content.map.get(), x, z);
+        standOnGround(subject.get(), content.map.get(), x, z);
         fixed cx, cy, cz;
         placeCamera(subject->m_x, subject->m_y, subject->m_z, subject->m_yaw, cx, cy, cz);
         PreviewImage view =
@@ -309,7 +308,7 @@ int runBattlefield(const Options& o, PreviewContent& content) {
     } else if (!o.hasX || !o.hasZ) {
         return fail("battlefield wants --x and --z, or --start west|east");
     }
-    Ref<PreviewVehicle> tank;
+    Ref<Tank> tank;
     if (!o.tank.empty()) {
         tank = vehicleNamed(o.tank, error);
         if (!tank) return fail(error);
@@ -320,11 +319,11 @@ int runBattlefield(const Options& o, PreviewContent& content) {
     if (tank) {
         tank->m_yaw = heading;
         if (o.chase) {
-            tank->standOnGround(map, x, z);
+            standOnGround(tank.get(), map, x, z);
             placeCamera(tank->m_x, tank->m_y, tank->m_z, heading, cx, cy, cz);
         } else {
             fixed ahead = toFixedUnits(o.ahead);
-            tank->standOnGround(map, x + fmul(ahead, fsin(heading)), z - fmul(ahead, fcos(heading)));
+            standOnGround(tank.get(), map, x + fmul(ahead, fsin(heading)), z - fmul(ahead, fcos(heading)));
         }
     }
     const int32_t w = o.width ? o.width : 240, h = o.height ? o.height : 320;
@@ -339,12 +338,12 @@ int runMap(const Options& o, PreviewContent& content) {
     fixed scale = o.hasScale ? toFixedUnits(o.scale) : static_cast<fixed>((std::max(w, h) << 15) / 512);
     if (scale <= 0) return fail("--scale must be positive");
     fixed x = toFixedUnits(o.x), z = toFixedUnits(o.z);
-    Ref<PreviewVehicle> tank;
+    Ref<Tank> tank;
     if (!o.tank.empty()) {
         tank = vehicleNamed(o.tank, error);
         if (!tank) return fail(error);
         tank->m_yaw = toAngle(o.heading);
-        tank->standOnGround(content.map.get(), x, z);
+        standOnGround(tank.get(), content.map.get(), x, z);
         shadeAsInBattle(tank.get());
     }
     PreviewImage image = renderMap(content, scale, x, z, tank.get(), w, h);
