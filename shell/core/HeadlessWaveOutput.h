@@ -24,6 +24,10 @@ public:
     void reset() override;
     void close() override;
 
+    // Stops playing and completes the WAV file now (its header gets the final
+    // sizes); nothing more is captured afterwards. The destructor does it too.
+    void finishCapture();
+
     // Whether open should fail (tests of a missing device).
     bool refuseOpen = false;
     // Buffers written since the output was made.
@@ -39,7 +43,6 @@ private:
     // Finishes every buffer whose end has passed, capturing and reporting it.
     void pump();
     void capture(const int16_t* samples, uint64_t count, uint64_t start);
-    void finishCapture();
 
     std::string m_capturePath;
     std::FILE* m_capture = nullptr;

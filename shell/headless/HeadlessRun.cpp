@@ -24,6 +24,11 @@ void HeadlessGameDisplay::playWave(const char* name) {
     if (resolvePath(file.c_str(), path)) m_mixer->play(path);
 }
 
+void HeadlessGameDisplay::finishAudio() {
+    m_mixer->stopSound();
+    m_output->finishCapture();
+}
+
 void HeadlessGameDisplay::stopSound() {
     HeadlessDisplay::stopSound();
     m_mixer->stopSound();
@@ -65,7 +70,7 @@ int HeadlessRun::run() {
     m_app->run();
     setVirtualSleepHook(nullptr, nullptr);
     dumpFrame();
-    m_display->stopSound();
+    m_display->finishAudio();
     return 0;
 }
 

@@ -35,6 +35,8 @@ public:
     ~HeadlessGameDisplay() override;
     void playWave(const char* name) override;
     void stopSound() override;
+    // Completes the captured WAV file (the run is over).
+    void finishAudio();
 
 private:
     bool m_mute;
