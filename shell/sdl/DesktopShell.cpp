@@ -202,7 +202,11 @@ int DesktopShell::run() {
             }
             const char* t = e.text.text;
             if (t[0] && !t[1]) { // one 8-bit character, as the handheld's character message
-                int32_t c = static_cast<signed char>(t[0]);
+                char typed = t[0];
+                // Menu items answer to their capital first letter; a desktop player
+                // types it without shift.
+                if (typed >= 'a' && typed <= 'z') typed = static_cast<char>(typed - 'a' + 'A');
+                int32_t c = static_cast<signed char>(typed);
                 app->keyDown(c);
                 app->keyUp(c);
             }
