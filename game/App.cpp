@@ -40,6 +40,16 @@ App::~App() {
     if (battlefield.get() == view3d.get()) battlefield = nullptr;
 }
 
+void App::dismantle() {
+    if (world) world->removeAllBut(nullptr);
+    dismantleVehicles();
+    Vsprite* owned[] = {driveHints.get(), aimHints.get(), hud.get(),  player.get(),         lastEnemy.get(),
+                        truck.get(),      map.get(),      view3d.get(), briefingScreen.get()};
+    for (Vsprite* node : owned)
+        if (node) node->destroyTree();
+    destroyTree();
+}
+
 bool App::mapShown() { return map && map->m_parent.get() == this; }
 bool App::view3dShown() { return view3d && view3d->m_parent.get() == this; }
 

@@ -123,6 +123,7 @@ void App::spawnEnemy() {
     int32_t type = side == 2 ? (battleColumn < 6 ? 1 : 3) : 2;
     lastEnemy = createTank(type, 2);
     if (!lastEnemy) return;
+    missionEnemies.push_back(lastEnemy);
     lastEnemy->target = player;
     lastEnemy->respawn();
     insertByDepth(lastEnemy.get());
@@ -367,5 +368,13 @@ void App::playMission() {
         while (isRunning() && briefing(0)) {
         }
     }
+    dismantleVehicles();
+}
+
+void App::dismantleVehicles() {
+    for (Ref<Tank>& enemy : missionEnemies)
+        if (enemy) enemy->destroyTree();
+    missionEnemies.clear();
+    if (truck) truck->destroyTree();
     truck = nullptr;
 }

@@ -35,7 +35,7 @@ int32_t App::mainMenu() {
         case 'R':
             if (front != 0) {
                 menu->detach();
-                menu->removeAllChildren();
+                menu->destroyTree(); // button rows have children of their own
                 return 0;
             }
             break;
@@ -54,7 +54,7 @@ int32_t App::mainMenu() {
         case 'N':
             menu->detach();
             if (sideMenu()) {
-                menu->removeAllChildren();
+                menu->destroyTree();
                 return 1;
             }
             addCentered(menu.get());
@@ -130,7 +130,7 @@ int32_t App::sideMenu() {
         case '0':
         case 'B':
             menu->detach();
-            menu->removeAllChildren();
+            menu->destroyTree();
             return 0;
         case 'A':
             side = 1;

@@ -34,7 +34,7 @@ HeadlessRun::HeadlessRun(HeadlessOptions options) : m_options(std::move(options)
 HeadlessRun::~HeadlessRun() {
     setVirtualSleepHook(nullptr, nullptr);
     if (theApp.get() == m_app) {
-        if (m_app) m_app->destroyTree();
+        if (m_app) m_app->dismantle();
         theApp = nullptr;
     }
     if (m_app) useRealClock(); // run() switched to the virtual clock

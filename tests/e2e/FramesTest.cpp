@@ -82,7 +82,9 @@ TEST_F(Frames, SplashMenuBriefingMissionAndMap) {
         ASSERT_GE(b.left, 0);
         ASSERT_LE(b.right, 240);
         ASSERT_GT(b.bottom, b.top);
-        if (i > 0) EXPECT_GE(b.top, items[i - 1].bottom - 1) << "item " << i;
+        if (i > 0) {
+            EXPECT_GE(b.top, items[i - 1].bottom - 1) << "item " << i;
+        }
         EXPECT_GT(m.brightPixels(b.left, b.top, b.right, b.bottom, 120), 15) << "item " << i;
         EXPECT_GT(m.colours(b.left, b.top, b.right, b.bottom), 10) << "item " << i;
     }

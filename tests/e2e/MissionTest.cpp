@@ -72,7 +72,9 @@ TEST_P(Outcome, MovesTheFrontAndSaves) {
     EXPECT_EQ(game.app().getEntry(10), 0);
     std::vector<std::string> waves = game.run().display()->waves();
     EXPECT_EQ(count(waves, "music3"), c.win ? 2 : 1); // the start, and a win
-    if (c.win) EXPECT_GE(count(waves, "stinger"), 1);
+    if (c.win) {
+        EXPECT_GE(count(waves, "stinger"), 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySide, Outcome,
