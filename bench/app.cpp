@@ -5,8 +5,9 @@
 //                    (loading fonts, pictures, models, the ground, the menu);
 //   MissionFrame     one frame of a mission on hard (three enemies), with the
 //                    truck in the field, shells in flight, the panel shown and
-//                    the player driving, at 240x320 and 960x1280: physics, the
-//                    panel, the camera and the whole redraw, no pacing;
+//                    the player driving (so the ground is drawn anew every
+//                    frame), at 240x320 and 960x1280: physics, the panel, the
+//                    camera and the redraw, no pacing;
 //   PeakMemory       the korvane executable playing a scripted mission at 240x320
 //                    in a child process: its peak resident set (getrusage).
 // Aims: start-up under 150 ms, a mission frame under 0.5 ms at 240x320 and
@@ -160,14 +161,18 @@ void MissionFrame(benchmark::State& state) {
 
         timed = true;
         Tank* player = app->player.get();
-        app->panelOpen = 1;
-        app->layoutHints();
+        // The panel shown (as when a value changed); the hint bar stays closed,
+        // since an open bar would hold the tank.
+        if (!app->hud->hasParent()) app->insertByDepth(app->hud.get());
         if (app->truck && !app->truck->hasParent()) {
             app->truck->respawn();
             app->insertByDepth(app->truck.get());
         }
-        app->keyDown(3); // drive ahead: the camera moves and the ground is drawn anew
+        // Turn on the spot: the camera turns with the tank, so the ground is drawn
+        // anew every frame, and the tank stays on its start (no water, no bank).
+        app->keyDown(1);
         int64_t frames = 0;
+        int64_t painted = 0;
         for (auto _ : state) {
             player->damage = 0;
             player->fuel = 0x140000;
@@ -181,10 +186,13 @@ void MissionFrame(benchmark::State& state) {
             app->updateHud();
             app->placeCamera();
             app->flush();
+            for (const auto& r : run.display()->paints()) painted += static_cast<int64_t>(r.x1 - r.x0) * (r.y1 - r.y0);
             run.display()->clearRecords();
             ++frames;
         }
-        app->keyUp(3);
+        app->keyUp(1);
+        state.counters["painted"] = static_cast<double>(painted) / frames / (app->m_width * app->m_height);
+        if (!player->hasParent()) state.SkipWithError("the player's tank was lost");
         app->m_stopped = 1;
     });
     run.run();
