@@ -224,7 +224,8 @@ void App::actOnKey(int32_t key, bool& cameraSync, bool& missionOver) {
     case kDigit2:
         if (player->speed > 327659 && !player->aimMode) closePanel();
         break;
-    case kDigit3:
+    case kDigit3: {
+        const bool wasAiming = player->aimMode != 0;
         player->aimMode = 0;
         if (view3dShown()) {
             removeChild(view3d.get());
@@ -239,7 +240,10 @@ void App::actOnKey(int32_t key, bool& cameraSync, bool& missionOver) {
             cameraSync = true;
         }
         closePanel();
+        // Leaving aim mode here must also bring up the driving hints.
+        if (wasAiming) layoutHints();
         break;
+    }
     case kDigit9:
         playSound("stinger5");
         if (!view3dShown()) showView3d();

@@ -236,6 +236,39 @@ TEST(Mission, AimModeReturnsToDrivingAfterASecondOfHeldUp) {
     EXPECT_EQ(count(game.run().display()->waves(), "stinger5"), 2);
 }
 
+// "3" switches to the map seen from above and back; from aim mode it drives
+// again, with the driving hints.
+TEST(Mission, MapViewAndBack) {
+    TempDataFolder data;
+    data.writeSave(campaign(1, 3));
+    GameRun game(data);
+    bool map = false, driving = false, driveBar = false, back = false;
+    angle tilt = 0;
+    Driver d;
+    startMission(d);
+    d.inMissionDo([](App& app) { press(app, 57); }, 300);
+    d.when([](App& app) { return app.player->aimMode == 1 && app.aimHints->hasParent(); },
+           [](App& app) { press(app, 51); }, 200);
+    d.when([](App& app) { return app.map->hasParent(); },
+           [&](App& app) {
+               map = !app.view3d->hasParent();
+               tilt = app.tilt;
+               driving = app.player->aimMode == 0;
+               driveBar = app.driveHints->hasParent() && !app.aimHints->hasParent();
+               press(app, 51);
+           },
+           300);
+    d.when([](App& app) { return app.view3d->hasParent(); },
+           [&](App& app) { back = !app.map->hasParent() && app.tilt == 0; }, 200);
+    ASSERT_EQ(game.play(d), 0);
+    ASSERT_TRUE(d.finished()) << "stuck at step " << d.position();
+    EXPECT_TRUE(map);
+    EXPECT_EQ(tilt, -8192);
+    EXPECT_TRUE(driving);
+    EXPECT_TRUE(driveBar);
+    EXPECT_TRUE(back);
+}
+
 // "0" opens the panel, "0" again the main menu; Resume goes back to the mission.
 TEST(Mission, ZeroOpensThePanelThenTheMenu) {
     TempDataFolder data;
