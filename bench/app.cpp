@@ -74,8 +74,8 @@ void press(App& app, int32_t code) {
 }
 
 bool playing(App& app) {
-    return !app.briefingScreen && !frontMenuShown(app) && app.player && app.player->hasParent() && app.view3d &&
-           app.view3d->hasParent();
+    return !app.briefingScreen && !frontMenuShown(app) && app.player && app.player->hasParent() &&
+           app.view3d && app.view3d->hasParent();
 }
 
 // A scripted mission in the real executable; reports the child's peak resident
@@ -86,7 +86,8 @@ void PeakMemory(benchmark::State& state) {
     const std::string script = data.path + "/mission.keys";
     {
         std::ofstream out(script);
-        out << "3500 press fire\n5000 press fire\n6000 down up\n9000 up up\n9500 press fire\n10500 press fire\n"
+        out << "3500 press fire\n5000 press fire\n6000 down up\n9000 up up\n9500 press fire\n10500 press "
+               "fire\n"
                "11000 down left\n12000 up left\n12500 press 9\n13000 press fire\n14000 press fire\n"
                "15000 press 9\n16000 press 3\n18000 press 3\n19000 down up\n30000 up up\n31000 stop\n";
     }
@@ -95,8 +96,8 @@ void PeakMemory(benchmark::State& state) {
     for (auto _ : state) {
         data.resetSave();
         std::string dataArg = data.path;
-        const char* argv[] = {game.c_str(), "--headless", "--mute", "--data", dataArg.c_str(), "--script",
-                              script.c_str(), nullptr};
+        const char* argv[] = {game.c_str(),    "--headless", "--mute",       "--data",
+                              dataArg.c_str(), "--script",   script.c_str(), nullptr};
         pid_t child = 0;
         if (posix_spawn(&child, game.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
             state.SkipWithError("cannot start the korvane executable");
@@ -186,7 +187,8 @@ void MissionFrame(benchmark::State& state) {
             app->updateHud();
             app->placeCamera();
             app->flush();
-            for (const auto& r : run.display()->paints()) painted += static_cast<int64_t>(r.x1 - r.x0) * (r.y1 - r.y0);
+            for (const auto& r : run.display()->paints())
+                painted += static_cast<int64_t>(r.x1 - r.x0) * (r.y1 - r.y0);
             run.display()->clearRecords();
             ++frames;
         }
@@ -199,6 +201,5 @@ void MissionFrame(benchmark::State& state) {
     if (!timed) state.SkipWithError("the mission never started");
 }
 BENCHMARK(MissionFrame)->Args({240, 320})->Args({960, 1280})->Unit(benchmark::kMicrosecond);
-
 
 } // namespace

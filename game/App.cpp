@@ -22,10 +22,13 @@ const char* const App::kLegalLines[] = {
 namespace {
 // The frame loop's key codes.
 constexpr int32_t kLeft = 1, kRight = 2, kUp = 3, kDown = 4, kFire = 5, kSoft = 6, kBack = 7;
-constexpr int32_t kDigit0 = 48, kDigit2 = 50, kDigit3 = 51, kDigit4 = 52, kDigit6 = 54, kDigit8 = 56, kDigit9 = 57;
+constexpr int32_t kDigit0 = 48, kDigit2 = 50, kDigit3 = 51, kDigit4 = 52, kDigit6 = 54, kDigit8 = 56,
+                  kDigit9 = 57;
 
 // Interned labels, so a text is one String for the whole run.
-String* text(const char* literal) { return intern(literal); }
+String* text(const char* literal) {
+    return intern(literal);
+}
 } // namespace
 
 App::App() : world(new Vphysics()) {
@@ -43,15 +46,19 @@ App::~App() {
 void App::dismantle() {
     if (world) world->removeAllBut(nullptr);
     dismantleVehicles();
-    Vsprite* owned[] = {driveHints.get(), aimHints.get(), hud.get(),  player.get(),         lastEnemy.get(),
+    Vsprite* owned[] = {driveHints.get(), aimHints.get(), hud.get(),    player.get(),        lastEnemy.get(),
                         truck.get(),      map.get(),      view3d.get(), briefingScreen.get()};
     for (Vsprite* node : owned)
         if (node) node->destroyTree();
     destroyTree();
 }
 
-bool App::mapShown() { return map && map->m_parent.get() == this; }
-bool App::view3dShown() { return view3d && view3d->m_parent.get() == this; }
+bool App::mapShown() {
+    return map && map->m_parent.get() == this;
+}
+bool App::view3dShown() {
+    return view3d && view3d->m_parent.get() == this;
+}
 
 // ---------------------------------------------------------------------------
 // Loading and the main loop
@@ -108,9 +115,9 @@ void App::loadResources() {
         const char* label;
         int32_t picture; // -1: text only
     };
-    static const Hint kDrive[] = {{"0 Menu", -1}, {"2 Go", 35},    {"4 Left", 33},  {"5 Fire", -1},
+    static const Hint kDrive[] = {{"0 Menu", -1},  {"2 Go", 35},   {"4 Left", 33}, {"5 Fire", -1},
                                   {"6 Right", 34}, {"8 Back", 32}, {"3 View", -1}, {"9 Aim", -1}};
-    static const Hint kAim[] = {{"0 Menu", -1}, {"2 Up", 35},    {"4 Left", 33},  {"5 Fire", -1},
+    static const Hint kAim[] = {{"0 Menu", -1},  {"2 Up", 35},   {"4 Left", 33}, {"5 Fire", -1},
                                 {"6 Right", 34}, {"8 Down", 32}, {"3 View", -1}, {"9 Drive", -1}};
     for (const Hint& h : kDrive) {
         if (h.picture < 0)
@@ -166,8 +173,12 @@ void App::loadGame() {
     soundOff = campaign.soundOff ? 1 : 0;
 }
 
-int32_t App::getEntry(int32_t i) { return saveData.getEntry(i); }
-void App::setEntry(int32_t i, int32_t v) { saveData.setEntry(i, v); }
+int32_t App::getEntry(int32_t i) {
+    return saveData.getEntry(i);
+}
+void App::setEntry(int32_t i, int32_t v) {
+    saveData.setEntry(i, v);
+}
 
 int32_t App::saveGame() {
     if (!m_shell) return 0;
@@ -191,7 +202,9 @@ int32_t App::newGame(int32_t newFront) {
     return saveData.save(*m_shell, campaign, state, false) ? 1 : 0;
 }
 
-Ref<Tank> App::createTank(int32_t type, int32_t id) { return ::createTank(this, type, id); }
+Ref<Tank> App::createTank(int32_t type, int32_t id) {
+    return ::createTank(this, type, id);
+}
 
 // ---------------------------------------------------------------------------
 // Screen layout

@@ -11,7 +11,8 @@
 
 namespace {
 constexpr int32_t kLeft = 1, kRight = 2, kUp = 3, kDown = 4, kFire = 5, kSoft = 6, kBack = 7;
-constexpr int32_t kDigit0 = 48, kDigit2 = 50, kDigit3 = 51, kDigit4 = 52, kDigit6 = 54, kDigit8 = 56, kDigit9 = 57;
+constexpr int32_t kDigit0 = 48, kDigit2 = 50, kDigit3 = 51, kDigit4 = 52, kDigit6 = 54, kDigit8 = 56,
+                  kDigit9 = 57;
 
 // The start search tries this often before it settles for the best grass point
 // it saw; a battlefield without flat grass in the strip must not hang the game.
@@ -48,7 +49,9 @@ void App::buildGround() {
     battlefield = view3d;
 }
 
-void App::releaseSpareTextures(const char* prefix) { ::releaseSpareTextures(prefix, m_pictures.get()); }
+void App::releaseSpareTextures(const char* prefix) {
+    ::releaseSpareTextures(prefix, m_pictures.get());
+}
 
 void App::setupMission() {
     world->removeAllBut(player.get());
@@ -96,8 +99,10 @@ void App::setupMission() {
         }
     }
     if (!found)
-        std::fprintf(stderr, "korvane: no flat grass found in the start strip after %d tries; starting on the %s\n",
-                     kStartSearchTries, bestSlope == 0x7FFFFFFF ? "first place drawn (no grass at all)" : "flattest grass seen");
+        std::fprintf(stderr,
+                     "korvane: no flat grass found in the start strip after %d tries; starting on the %s\n",
+                     kStartSearchTries,
+                     bestSlope == 0x7FFFFFFF ? "first place drawn (no grass at all)" : "flattest grass seen");
     view3d->setPosition(bestX, 0, bestZ);
     view3d->setHeading(heading);
 

@@ -2,7 +2,9 @@
 #include "game/Tank.h"
 
 namespace {
-String* text(const char* literal) { return intern(literal); }
+String* text(const char* literal) {
+    return intern(literal);
+}
 } // namespace
 
 int32_t App::mainMenu() {

@@ -77,8 +77,8 @@ int main(int argc, char** argv) {
             const char* v = value("WxH");
             int w = 0, h = 0;
             char x = 0, extra = 0;
-            if (std::sscanf(v, "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w < 64 || h < 64 ||
-                w > 4096 || h > 4096)
+            if (std::sscanf(v, "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w < 64 ||
+                h < 64 || w > 4096 || h > 4096)
                 bad(v);
             options.width = w;
             options.height = h;

@@ -76,7 +76,9 @@ void HeadlessRun::onSleep(void* self) {
     if (run->m_waitHook) run->m_waitHook();
 }
 
-uint32_t HeadlessRun::elapsed() const { return tickCount() - m_start; }
+uint32_t HeadlessRun::elapsed() const {
+    return tickCount() - m_start;
+}
 
 void HeadlessRun::deliverDueEvents() {
     const uint32_t now = elapsed();
@@ -113,7 +115,8 @@ void HeadlessRun::deliverDueEvents() {
 void HeadlessRun::countFrame() {
     // Every paced wait ends a frame, whether or not the picture changed.
     ++m_frames;
-    if (!m_options.dumpFolder.empty() && m_options.dumpEvery > 0 && m_frames % m_options.dumpEvery == 0) dumpFrame();
+    if (!m_options.dumpFolder.empty() && m_options.dumpEvery > 0 && m_frames % m_options.dumpEvery == 0)
+        dumpFrame();
     if (m_options.frames >= 0 && m_frames >= m_options.frames) m_app->m_stopped = 1;
 }
 

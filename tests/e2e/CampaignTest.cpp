@@ -16,7 +16,9 @@ void destroyTheLastEnemy(App& app) {
     app.lastEnemy->damage = app.lastEnemy->maxDamage;
 }
 
-void runDry(App& app) { app.player->fuel = 0; }
+void runDry(App& app) {
+    app.player->fuel = 0;
+}
 
 // A new Allied campaign from a first start: two missions won, one lost, and the
 // next start resumes at the front and the fresh mission where the first run left.
@@ -32,7 +34,8 @@ TEST(Campaign, SeveralMissionsThenASecondRunResumes) {
             d.inMissionDo([&fronts](App& app) { fronts.push_back(app.front); }, 0);
             d.inMissionDo(outcome, 1000);
         }
-        d.when(briefingShown, [&fronts](App& app) { fronts.push_back(app.front); }, 500);
+        d.when(
+            briefingShown, [&fronts](App& app) { fronts.push_back(app.front); }, 500);
         ASSERT_EQ(first.play(d), 0);
         ASSERT_TRUE(d.finished()) << "stuck at step " << d.position();
     }
@@ -104,7 +107,8 @@ TEST(Campaign, WinningTheLastBattleEndsTheCampaign) {
                press(app, 7);
            });
     d.when([](App&) { return true; }, [](App& app) { press(app, 48); }, 300);
-    d.when([](App&) { return true; }, [&](App& app) { stillInMenu = findMenu(app, "New Game") != nullptr; }, 300);
+    d.when([](App&) { return true; }, [&](App& app) { stillInMenu = findMenu(app, "New Game") != nullptr; },
+           300);
     ASSERT_EQ(game.play(d), 0);
     ASSERT_TRUE(d.finished()) << "stuck at step " << d.position();
     EXPECT_FALSE(ticker);

@@ -56,10 +56,11 @@ TEST_P(NewGame, WritesTheFreshCampaign) {
     EXPECT_EQ(game.app().player.get() == firstTank, c.side == 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(EverySideAndLevel, NewGame,
-                         ::testing::Values(NewGameCase{"Allied Ace", 1, 0, 0}, NewGameCase{"German Ace", 2, 1, 1},
-                                           NewGameCase{"Soviet Ace", 3, 2, 2}, NewGameCase{"German Ace", 2, 0, 0},
-                                           NewGameCase{"Soviet Ace", 3, 1, 1}, NewGameCase{"Allied Ace", 1, 2, 2}));
+INSTANTIATE_TEST_SUITE_P(
+    EverySideAndLevel, NewGame,
+    ::testing::Values(NewGameCase{"Allied Ace", 1, 0, 0}, NewGameCase{"German Ace", 2, 1, 1},
+                      NewGameCase{"Soviet Ace", 3, 2, 2}, NewGameCase{"German Ace", 2, 0, 0},
+                      NewGameCase{"Soviet Ace", 3, 1, 1}, NewGameCase{"Allied Ace", 1, 2, 2}));
 
 struct BriefingCase {
     int32_t side, front;
@@ -97,15 +98,17 @@ TEST_P(Briefing, PicksTheBattleAndShowsTheOrders) {
 INSTANTIATE_TEST_SUITE_P(
     FrontLines, Briefing,
     ::testing::Values(
-        BriefingCase{1, 5, 6, 2,
-                     "ORDERS FROM ALLIED HQ... ADVANCE EAST AND CLEAR ENEMY FROM FAR BANK... DISABLE CONVOYS AND "
-                     "SCAVENGE SUPPLIES... 'NEVER SURRENDER!'"},
+        BriefingCase{
+            1, 5, 6, 2,
+            "ORDERS FROM ALLIED HQ... ADVANCE EAST AND CLEAR ENEMY FROM FAR BANK... DISABLE CONVOYS AND "
+            "SCAVENGE SUPPLIES... 'NEVER SURRENDER!'"},
         BriefingCase{1, 4, 5, 3, "ORDERS FROM ALLIED HQ... ADVANCE EAST AND CLEAR ENEMY FROM FAR BANK..."},
         BriefingCase{2, 3, 4, 4, "ORDERS FROM BERLIN... ADVANCE WEST AND CLEAR ENEMY FROM FAR BANK..."},
         BriefingCase{2, 4, 4, 9, "ORDERS FROM BERLIN... ADVANCE EAST AND CLEAR ENEMY FROM FAR BANK..."},
-        BriefingCase{3, 5, 4, 10,
-                     "ORDERS FROM COMRADE VORANK... ADVANCE WEST AND CLEAR ENEMY FROM FAR BANK... DISABLE CONVOYS AND "
-                     "SCAVENGE SUPPLIES... 'NOT ONE STEP BACK!'"}));
+        BriefingCase{
+            3, 5, 4, 10,
+            "ORDERS FROM COMRADE VORANK... ADVANCE WEST AND CLEAR ENEMY FROM FAR BANK... DISABLE CONVOYS AND "
+            "SCAVENGE SUPPLIES... 'NOT ONE STEP BACK!'"}));
 
 // "Sound: On" switches the sound off, relabels itself and saves; again, back on.
 TEST(MainMenu, SoundTogglesRelabelsAndSaves) {

@@ -17,7 +17,9 @@ std::array<int32_t, 12> campaign(int32_t side, int32_t front, int32_t difficulty
 }
 
 // Resume the saved campaign and leave the briefing with fire.
-Driver& startMission(Driver& d) { return d.choose("New Game", "Resume").leaveBriefing(); }
+Driver& startMission(Driver& d) {
+    return d.choose("New Game", "Resume").leaveBriefing();
+}
 
 // The last enemy is to be destroyed, and it is hit hard enough.
 void destroyTheLastEnemy(App& app) {
@@ -170,7 +172,7 @@ TEST(Mission, TapsMapToDirectionsByThirds) {
         int32_t x, y, command;
     };
     // 240 x 320: thirds at x 80 / 160 and y 106 / 212.
-    const Case cases[] = {{5, 5, 3},     {235, 100, 3}, {120, 105, 3}, {5, 160, 1},  {79, 300, 1},
+    const Case cases[] = {{5, 5, 3},     {235, 100, 3}, {120, 105, 3}, {5, 160, 1},   {79, 300, 1},
                           {161, 160, 2}, {235, 110, 2}, {120, 213, 4}, {100, 300, 4}, {120, 160, 5},
                           {80, 106, 5},  {160, 212, 5}, {230, 314, 48}};
     TempDataFolder data;
@@ -182,14 +184,13 @@ TEST(Mission, TapsMapToDirectionsByThirds) {
     startMission(d);
     d.inMissionDo([](App&) {}, 500);
     for (const Case& c : cases) {
-        d.when(
-            [](App& app) { return inMission(app) && app.player->command == 0 && !app.hasKey(); },
-            [c](App& app) {
-                app.tapX = c.x;
-                app.tapY = c.y;
-                app.keyDown(5);
-            },
-            130);
+        d.when([](App& app) { return inMission(app) && app.player->command == 0 && !app.hasKey(); },
+               [c](App& app) {
+                   app.tapX = c.x;
+                   app.tapY = c.y;
+                   app.keyDown(5);
+               },
+               130);
         d.when([](App& app) { return app.player->command != 0; },
                [&](App& app) {
                    got.push_back(app.player->command);
