@@ -358,20 +358,19 @@ void App::scrollMap() {
     int32_t ox = (centreX - fmul(px, s)) >> 15;
     int32_t oz = (centreY - fmul(pz, s)) >> 15;
     const int32_t span = static_cast<int32_t>((512LL * s) >> 15);
-    if (ox > 0) {
-        px += static_cast<int32_t>((static_cast<int64_t>(ox) << 30) / s);
-        ox = 0;
-    } else if (ox + span < m_width) {
-        px -= static_cast<int32_t>((static_cast<int64_t>(m_width - span - ox) << 30) / s);
-        ox = m_width - span;
-    }
-    if (oz > 0) {
-        pz += static_cast<int32_t>((static_cast<int64_t>(oz) << 30) / s);
-        oz = 0;
-    } else if (oz + span < m_height) {
-        pz -= static_cast<int32_t>((static_cast<int64_t>(m_height - span - oz) << 30) / s);
-        oz = m_height - span;
-    }
+    // On each axis: no gap before the map's first edge, none after its last
+    // (the player then stands off the screen's centre).
+    auto fit = [s, span](int32_t& offset, fixed& position, int32_t screen) {
+        if (offset > 0) {
+            position += static_cast<int32_t>((static_cast<int64_t>(offset) << 30) / s);
+            offset = 0;
+        } else if (offset + span < screen) {
+            position -= static_cast<int32_t>((static_cast<int64_t>(screen - span - offset) << 30) / s);
+            offset = screen - span;
+        }
+    };
+    fit(ox, px, m_width);
+    fit(oz, pz, m_height);
     map->setOffsetPixels(ox, oz);
     m_x = px;
     m_z = pz;

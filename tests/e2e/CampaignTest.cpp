@@ -11,11 +11,6 @@
 
 namespace {
 
-void destroyTheLastEnemy(App& app) {
-    enemiesLeft = 1;
-    app.lastEnemy->damage = app.lastEnemy->maxDamage;
-}
-
 void runDry(App& app) {
     app.player->fuel = 0;
 }

@@ -10,11 +10,6 @@
 
 namespace {
 
-// A saved campaign in progress with a fresh player and no mission under way.
-std::array<int32_t, 12> campaign(int32_t side, int32_t front, int32_t difficulty = 0) {
-    return {side, front, difficulty, 0, 0, 0, 0, 40, 20, 20, 0, 0};
-}
-
 struct NewGameCase {
     const char* sideLabel;
     int32_t side;
@@ -75,7 +70,7 @@ class Briefing : public ::testing::TestWithParam<BriefingCase> {};
 TEST_P(Briefing, PicksTheBattleAndShowsTheOrders) {
     const BriefingCase c = GetParam();
     TempDataFolder data;
-    data.writeSave(campaign(c.side, c.front));
+    data.writeSave(savedCampaign(c.side, c.front));
     GameRun game(data);
     int32_t row = -1, column = -1;
     std::string ticker;
@@ -140,7 +135,7 @@ TEST(MainMenu, SoundTogglesRelabelsAndSaves) {
 // With a campaign in progress the menu offers Resume (highlighted) and back leaves it.
 TEST(MainMenu, BackResumesACampaignInProgress) {
     TempDataFolder data;
-    data.writeSave(campaign(1, 3));
+    data.writeSave(savedCampaign(1, 3));
     GameRun game(data);
     std::vector<std::string> labels;
     std::string highlighted;
@@ -161,7 +156,7 @@ TEST(MainMenu, BackResumesACampaignInProgress) {
 // Quitting while the side menu is up keeps the campaign that was saved.
 TEST(SideMenu, QuittingThereKeepsTheCampaign) {
     TempDataFolder data;
-    data.writeSave(campaign(2, 7, 1));
+    data.writeSave(savedCampaign(2, 7, 1));
     GameRun game(data);
     Driver d;
     d.choose("New Game", "New Game");

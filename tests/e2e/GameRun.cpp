@@ -7,6 +7,7 @@
 #include <fstream>
 #include <set>
 
+#include "game/GameWorld.h"
 #include "game/Tank.h"
 
 namespace fs = std::filesystem;
@@ -42,6 +43,15 @@ void TempDataFolder::writeSave(const std::array<int32_t, 12>& entries) const {
         out.put(static_cast<char>(v & 0xFF));
         out.put(static_cast<char>((v >> 8) & 0xFF));
     }
+}
+
+std::array<int32_t, 12> savedCampaign(int32_t side, int32_t front, int32_t difficulty) {
+    return {side, front, difficulty, 0, 0, 0, 0, 40, 20, 20, 0, 0};
+}
+
+void destroyTheLastEnemy(App& app) {
+    enemiesLeft = 1;
+    app.lastEnemy->damage = app.lastEnemy->maxDamage;
 }
 
 namespace {

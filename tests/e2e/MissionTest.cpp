@@ -12,19 +12,9 @@
 
 namespace {
 
-std::array<int32_t, 12> campaign(int32_t side, int32_t front, int32_t difficulty = 0) {
-    return {side, front, difficulty, 0, 0, 0, 0, 40, 20, 20, 0, 0};
-}
-
 // Resume the saved campaign and leave the briefing with fire.
 Driver& startMission(Driver& d) {
     return d.choose("New Game", "Resume").leaveBriefing();
-}
-
-// The last enemy is to be destroyed, and it is hit hard enough.
-void destroyTheLastEnemy(App& app) {
-    enemiesLeft = 1;
-    app.lastEnemy->damage = app.lastEnemy->maxDamage;
 }
 
 int32_t count(const std::vector<std::string>& waves, const char* name) {
@@ -45,7 +35,7 @@ class Outcome : public ::testing::TestWithParam<OutcomeCase> {};
 TEST_P(Outcome, MovesTheFrontAndSaves) {
     const OutcomeCase c = GetParam();
     TempDataFolder data;
-    data.writeSave(campaign(c.side, c.frontBefore));
+    data.writeSave(savedCampaign(c.side, c.frontBefore));
     GameRun game(data);
     std::vector<int32_t> saved;
     bool playedOn = false;
@@ -88,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(EverySide, Outcome,
 // the next start resumes there without the fresh-mission top-ups.
 TEST(Mission, AnInterruptedMissionResumes) {
     TempDataFolder data;
-    data.writeSave(campaign(1, 4, 1));
+    data.writeSave(savedCampaign(1, 4, 1));
     fixed quitX = 0, quitZ = 0;
     {
         GameRun first(data);
@@ -146,7 +136,7 @@ TEST(Mission, EnemyCountFollowsLevelAndFront) {
     };
     for (Case c : {Case{0, 5, 5}, Case{2, 1, 19}, Case{1, 8, 13}}) {
         TempDataFolder data;
-        data.writeSave(campaign(1, c.front, c.difficulty));
+        data.writeSave(savedCampaign(1, c.front, c.difficulty));
         GameRun game(data);
         int32_t enemies = -1, spawned = 0;
         Driver d;
@@ -176,7 +166,7 @@ TEST(Mission, TapsMapToDirectionsByThirds) {
                           {161, 160, 2}, {235, 110, 2}, {120, 213, 4}, {100, 300, 4}, {120, 160, 5},
                           {80, 106, 5},  {160, 212, 5}, {230, 314, 48}};
     TempDataFolder data;
-    data.writeSave(campaign(1, 3));
+    data.writeSave(savedCampaign(1, 3));
     GameRun game(data);
     std::vector<int32_t> got;
     bool panelAfterBar = false;
@@ -210,7 +200,7 @@ TEST(Mission, TapsMapToDirectionsByThirds) {
 // drives again by itself, with the mode sound; without a held key it stays.
 TEST(Mission, AimModeReturnsToDrivingAfterASecondOfHeldUp) {
     TempDataFolder data;
-    data.writeSave(campaign(1, 3));
+    data.writeSave(savedCampaign(1, 3));
     GameRun game(data);
     uint32_t heldAt = 0, droveAt = 0, idleAim = 0;
     Driver d;
@@ -241,7 +231,7 @@ TEST(Mission, AimModeReturnsToDrivingAfterASecondOfHeldUp) {
 // again, with the driving hints.
 TEST(Mission, MapViewAndBack) {
     TempDataFolder data;
-    data.writeSave(campaign(1, 3));
+    data.writeSave(savedCampaign(1, 3));
     GameRun game(data);
     bool map = false, driving = false, driveBar = false, back = false;
     angle tilt = 0;
@@ -273,7 +263,7 @@ TEST(Mission, MapViewAndBack) {
 // "0" opens the panel, "0" again the main menu; Resume goes back to the mission.
 TEST(Mission, ZeroOpensThePanelThenTheMenu) {
     TempDataFolder data;
-    data.writeSave(campaign(1, 3));
+    data.writeSave(savedCampaign(1, 3));
     GameRun game(data);
     bool panel = false, hud = false, menu = false, back = false;
     Driver d;
