@@ -29,10 +29,6 @@ constexpr int32_t kLeft = 1, kRight = 2, kUp = 3, kDown = 4, kFire = 5;
 constexpr int32_t kDigit1 = 49, kDigit2 = 50, kDigit4 = 52, kDigit5 = 53, kDigit6 = 54, kDigit7 = 55,
                   kDigit8 = 56;
 
-fixed wrapSum(fixed a, fixed b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-
 // a + delta with the sum brought back into -0x4000 .. 0x4000 as turnBy does.
 angle turnAngle(angle a, angle delta) {
     return wrapAngle(wrapSum(a, delta));

@@ -112,6 +112,11 @@ inline constexpr int32_t kPlayerMaxDamage = 50;
 inline constexpr int32_t kGunLowest = 910;    // gun pitch limits: lowered about 10 degrees
 inline constexpr int32_t kGunHighest = -1456; // raised about 16 degrees
 
+// a + b, wrapping.
+inline int32_t wrapSum(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
 // The angle a brought into -0x4000 .. 0x4000 by whole turns (the ends stay as they are).
 inline angle wrapAngle(angle a) {
     while (a > 0x4000) a -= 0x8000;

@@ -11,10 +11,6 @@ constexpr fixed kArrival = 109220;        // a waypoint nearer than about 3.33 i
 constexpr fixed kLeaveDistance = 2184400; // about 66.7
 constexpr angle kTipAngle = 1820;         // twenty degrees
 
-fixed wrapSum(fixed a, fixed b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-
 bool within(angle e, angle limit) {
     return e >= -limit && e <= limit;
 }
