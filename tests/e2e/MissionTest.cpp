@@ -129,6 +129,40 @@ TEST(Mission, AnInterruptedMissionResumes) {
     EXPECT_EQ(rounds, 3);
 }
 
+// A battlefield without grass cannot hold up the game: the start search gives
+// up, says so, and the mission starts at the first place it drew.
+TEST(Mission, StartSearchGivesUpWithoutGrass) {
+    TempDataFolder data;
+    data.writeSave(savedCampaign(1, 3));
+    GameRun game(data);
+    bool started = false;
+    fixed x = -1, z = -1;
+    Driver d;
+    d.choose("New Game", "Resume");
+    // Before the mission is set up, every region of the drawing turns to water.
+    d.when(briefingShown, [](App& app) {
+        for (int32_t i = 0; i < app.map->values.length; ++i) app.map->values[i] = 0x0000FF;
+    });
+    d.leaveBriefing();
+    d.when([](App& app) { return !app.briefingScreen && app.view3d->hasParent(); },
+           [&](App& app) {
+               started = true;
+               x = app.player->m_x;
+               z = app.player->m_z;
+           });
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(game.play(d), 0);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(d.finished()) << "stuck at step " << d.position();
+    EXPECT_TRUE(started);
+    EXPECT_NE(said.find("no flat grass"), std::string::npos) << said;
+    // Allied: the strip runs from x 41.0 over 200.0, z 41.0 over 430.0.
+    EXPECT_GE(x, 0x148000);
+    EXPECT_LE(x, 0x148000 + 0x640000);
+    EXPECT_GE(z, 0x148000);
+    EXPECT_LE(z, 0x148000 + 0xD70000);
+}
+
 // A fresh mission asks for 5 x level + |5 - front| + 5 enemies.
 TEST(Mission, EnemyCountFollowsLevelAndFront) {
     struct Case {
