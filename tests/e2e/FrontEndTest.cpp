@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -10,12 +11,20 @@
 
 namespace {
 
+const char* sideName(int32_t side) {
+    return side == 1 ? "Allied" : side == 2 ? "German" : "Soviet";
+}
+
 struct NewGameCase {
     const char* sideLabel;
     int32_t side;
     int32_t levelSteps; // times "Level" is chosen from Easy
     int32_t difficulty;
 };
+
+void PrintTo(const NewGameCase& c, std::ostream* os) {
+    *os << c.sideLabel << ", level " << c.difficulty;
+}
 
 class NewGame : public ::testing::TestWithParam<NewGameCase> {};
 
@@ -55,13 +64,20 @@ INSTANTIATE_TEST_SUITE_P(
     EverySideAndLevel, NewGame,
     ::testing::Values(NewGameCase{"Allied Ace", 1, 0, 0}, NewGameCase{"German Ace", 2, 1, 1},
                       NewGameCase{"Soviet Ace", 3, 2, 2}, NewGameCase{"German Ace", 2, 0, 0},
-                      NewGameCase{"Soviet Ace", 3, 1, 1}, NewGameCase{"Allied Ace", 1, 2, 2}));
+                      NewGameCase{"Soviet Ace", 3, 1, 1}, NewGameCase{"Allied Ace", 1, 2, 2}),
+    [](const ::testing::TestParamInfo<NewGameCase>& info) {
+        return std::string(sideName(info.param.side)) + "Level" + std::to_string(info.param.difficulty);
+    });
 
 struct BriefingCase {
     int32_t side, front;
     int32_t row, column;
     const char* ticker;
 };
+
+void PrintTo(const BriefingCase& c, std::ostream* os) {
+    *os << sideName(c.side) << " at front " << c.front;
+}
 
 class Briefing : public ::testing::TestWithParam<BriefingCase> {};
 
@@ -103,7 +119,10 @@ INSTANTIATE_TEST_SUITE_P(
         BriefingCase{
             3, 5, 4, 10,
             "ORDERS FROM COMRADE VORANK... ADVANCE WEST AND CLEAR ENEMY FROM FAR BANK... DISABLE CONVOYS AND "
-            "SCAVENGE SUPPLIES... 'NOT ONE STEP BACK!'"}));
+            "SCAVENGE SUPPLIES... 'NOT ONE STEP BACK!'"}),
+    [](const ::testing::TestParamInfo<BriefingCase>& info) {
+        return std::string(sideName(info.param.side)) + "Front" + std::to_string(info.param.front);
+    });
 
 // "Sound: On" switches the sound off, relabels itself and saves; again, back on.
 TEST(MainMenu, SoundTogglesRelabelsAndSaves) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ struct OutcomeCase {
     bool win;
     int32_t frontBefore, frontAfter;
 };
+
+void PrintTo(const OutcomeCase& c, std::ostream* os) {
+    *os << "side " << c.side << (c.win ? " wins" : " loses") << " at front " << c.frontBefore;
+}
 
 class Outcome : public ::testing::TestWithParam<OutcomeCase> {};
 
@@ -72,7 +77,15 @@ TEST_P(Outcome, MovesTheFrontAndSaves) {
 INSTANTIATE_TEST_SUITE_P(EverySide, Outcome,
                          ::testing::Values(OutcomeCase{1, true, 3, 2}, OutcomeCase{2, true, 3, 4},
                                            OutcomeCase{3, true, 3, 2}, OutcomeCase{1, false, 3, 4},
-                                           OutcomeCase{2, false, 3, 2}, OutcomeCase{3, false, 6, 7}));
+                                           OutcomeCase{2, false, 3, 2}, OutcomeCase{3, false, 6, 7}),
+                         [](const ::testing::TestParamInfo<OutcomeCase>& info) {
+                             const int32_t side = info.param.side;
+                             return std::string(side == 1   ? "Allied"
+                                                : side == 2 ? "German"
+                                                            : "Soviet") +
+                                    (info.param.win ? "Wins" : "Loses") + "AtFront" +
+                                    std::to_string(info.param.frontBefore);
+                         });
 
 // Quitting in the middle of a mission saves the place and the enemies left;
 // the next start resumes there without the fresh-mission top-ups.
