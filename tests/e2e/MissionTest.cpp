@@ -307,6 +307,33 @@ TEST(Mission, MapViewAndBack) {
     EXPECT_TRUE(back);
 }
 
+// A new screen size during a mission: the terrain view follows and the hint
+// bar moves to the new bottom right corner; the game goes on.
+TEST(Mission, FollowsAResize) {
+    TempDataFolder data;
+    data.writeSave(savedCampaign(1, 3));
+    GameRun game(data);
+    int32_t viewWidth = 0, viewHeight = 0, barRight = 0, barBottom = 0;
+    Driver d;
+    startMission(d);
+    d.inMissionDo([](App& app) { app.setSize(320, 240); }, 300);
+    d.inMissionDo(
+        [&](App& app) {
+            viewWidth = app.view3d->m_width;
+            viewHeight = app.view3d->m_height;
+            barRight = app.driveHints->m_right;
+            barBottom = app.driveHints->m_top + app.driveHints->m_firstChild->m_height;
+        },
+        300);
+    ASSERT_EQ(game.play(d), 0);
+    ASSERT_TRUE(d.finished()) << "stuck at step " << d.position();
+    EXPECT_EQ(game.app().m_width, 320);
+    EXPECT_EQ(viewWidth, 320);
+    EXPECT_EQ(viewHeight, 240);
+    EXPECT_EQ(barRight, 320);
+    EXPECT_EQ(barBottom, 240);
+}
+
 // "0" opens the panel, "0" again the main menu; Resume goes back to the mission.
 TEST(Mission, ZeroOpensThePanelThenTheMenu) {
     TempDataFolder data;
