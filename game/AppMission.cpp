@@ -368,7 +368,9 @@ void App::playMission() {
         }
     }
 
-    if (missionOver && isRunning()) {
+    // A finished mission is never resumed: its place is cleared even when the
+    // program quits during the play-out, before the save on the way out.
+    if (missionOver) {
         player->aimMode = 0;
         player->speed = 0;
         player->m_x = 0;

@@ -176,6 +176,37 @@ TEST(Mission, StartSearchGivesUpWithoutGrass) {
     EXPECT_LE(z, 0x148000 + 0xD70000);
 }
 
+// Quitting while a won mission plays out: the front has moved once, and the
+// next start goes to the briefing of the new front, not back into the mission.
+TEST(Mission, QuittingDuringThePlayOutDoesNotResumeIt) {
+    TempDataFolder data;
+    data.writeSave(savedCampaign(1, 3));
+    {
+        GameRun first(data);
+        Driver d;
+        startMission(d);
+        d.inMissionDo(destroyTheLastEnemy, 500);
+        d.when([](App& app) { return !app.driveHints->hasParent() && !app.aimHints->hasParent(); },
+               [](App&) {}, 300);
+        ASSERT_EQ(first.play(d), 0);
+        ASSERT_TRUE(d.finished()) << "stuck at step " << d.position();
+    }
+    std::vector<int32_t> saved = data.readSave();
+    ASSERT_EQ(saved.size(), 12u);
+    EXPECT_EQ(saved[1], 2);
+    EXPECT_EQ(saved[10], 0);
+
+    GameRun second(data);
+    int32_t front = -1;
+    Driver d;
+    d.choose("New Game", "Resume");
+    d.when(
+        briefingShown, [&](App& app) { front = app.front; }, 300);
+    ASSERT_EQ(second.play(d), 0);
+    ASSERT_TRUE(d.finished()) << "stuck at step " << d.position();
+    EXPECT_EQ(front, 2);
+}
+
 // A fresh mission asks for 5 x level + |5 - front| + 5 enemies.
 TEST(Mission, EnemyCountFollowsLevelAndFront) {
     struct Case {
