@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -170,6 +171,101 @@ TEST(MainMenu, BackResumesACampaignInProgress) {
     ASSERT_TRUE(d.finished()) << "stuck at step " << d.position();
     EXPECT_EQ(labels, (std::vector<std::string>{"New Game", "Resume", "Sound: On", "Help", "About", "Exit"}));
     EXPECT_EQ(highlighted, "Resume");
+}
+
+// The help page: wrapped to 232 pixels, 4 from the left on a 240-pixel screen; down
+// scrolls a page (whole lines but one) until the end is on screen, up back to
+// the top and no further; taps in the top and bottom quarters scroll, one in
+// the middle closes the page and the menu comes back.
+TEST(HelpScreen, ScrollsByPagesAndCloses) {
+    TempDataFolder data;
+    {
+        std::ofstream help(data.path() + "/help.txt");
+        for (int i = 1; i <= 30; ++i)
+            help << "Paragraph " << i
+                 << ": drive with the arrows, aim with nine, look at the map with three, "
+                 << "and ram the supply truck over for fuel, shells and repairs.\n";
+    }
+    GameRun game(data);
+    std::vector<fixed> offsets;
+    int32_t width = 0, left = -1, page = 0, height = 0;
+    bool menuBack = false;
+    auto helpText = [](App& app) -> Vtext* {
+        for (Vsprite* n = app.m_firstChild.get(); n; n = n->m_next.get())
+            if (auto* t = dynamic_cast<Vtext*>(n); t && t->m_depth == -2) return t;
+        return nullptr;
+    };
+    auto note = [&](App& app) { offsets.push_back(helpText(app)->m_offsetY); };
+    auto shown = [&](App& app) { return helpText(app) != nullptr && !app.hasKey(); };
+    Driver d;
+    d.choose("New Game", "Help");
+    d.when(shown, [&](App& app) {
+        Vtext* t = helpText(app);
+        width = t->m_width;
+        left = t->m_left;
+        height = t->m_height;
+        const int32_t lh = defaultFont->lineHeight();
+        page = (app.m_height / lh - 1) * lh;
+        note(app);
+        press(app, 4);
+    });
+    for (int i = 0; i < 4; ++i)
+        d.when(
+            shown,
+            [&](App& app) {
+                note(app);
+                press(app, 4);
+            },
+            100);
+    for (int i = 0; i < 6; ++i)
+        d.when(
+            shown,
+            [&](App& app) {
+                note(app);
+                press(app, 3);
+            },
+            100);
+    d.when(
+        shown,
+        [&](App& app) {
+            note(app);
+            app.tapX = 100;
+            app.tapY = 310; // bottom quarter: down
+            press(app, 5);
+        },
+        100);
+    d.when(
+        shown,
+        [&](App& app) {
+            note(app);
+            app.tapX = 100;
+            app.tapY = 160; // the middle: close
+            press(app, 5);
+        },
+        100);
+    d.when([](App& app) { return findMenu(app, "New Game") != nullptr; }, [&](App&) { menuBack = true; });
+    ASSERT_EQ(game.play(d), 0);
+    ASSERT_TRUE(d.finished()) << "stuck at step " << d.position();
+    EXPECT_LE(width, 232); // wrapped to 232: the widest line
+    EXPECT_GT(width, 200);
+    EXPECT_EQ(left, 4);
+    ASSERT_GT(page, 0);
+    ASSERT_GT(height, 320 + 2 * page); // three pages at least
+    // Down: a page at a time while the text's end is below the screen.
+    std::vector<fixed> expected{0};
+    fixed y = 0;
+    for (int i = 0; i < 5; ++i) {
+        if (height + (y >> 15) > 320) y -= page << 15;
+        expected.push_back(y);
+    }
+    for (int i = 0; i < 6; ++i) {
+        if (y < 0) y += page << 15;
+        expected.push_back(y);
+    }
+    expected.push_back(-(page << 15)); // after the bottom-quarter tap
+    ASSERT_EQ(offsets.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(offsets[i], expected[i]) << "step " << i;
+    EXPECT_TRUE(menuBack);
 }
 
 // Quitting while the side menu is up keeps the campaign that was saved.
