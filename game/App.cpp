@@ -13,10 +13,12 @@
 
 Ref<App> theApp;
 
+// The rights notice comes last and is the widest line: it sets the panel's
+// width, and it fits the smallest screen.
 const char* const App::kLegalLines[] = {
-    "A tank battle on the front line",
-    "Code, pictures and sounds: the Korvane developers",
-    "All rights reserved",
+    "A tank battle game",
+    "Made by the Korvane team",
+    "(c) The Korvane developers",
 };
 
 namespace {

@@ -268,6 +268,52 @@ TEST(HelpScreen, ScrollsByPagesAndCloses) {
     EXPECT_TRUE(menuBack);
 }
 
+// The about panel: the title and the legal lines, each inside the panel and
+// the panel on the screen, on the large and the small layout; a key closes it.
+TEST(AboutPanel, FitsTheScreenAndCloses) {
+    struct Case {
+        int32_t width, height;
+        const char* device;
+    };
+    for (Case c : {Case{240, 320, "PocketPC"}, Case{176, 220, "Smartphone"}}) {
+        TempDataFolder data;
+        GameRun game(data);
+        game.options.width = c.width;
+        game.options.height = c.height;
+        game.options.deviceName = c.device;
+        std::vector<std::string> lines;
+        bool inside = true, menuBack = false;
+        auto panelOf = [](App& app) -> Vsprite* {
+            for (Vsprite* n = app.m_firstChild.get(); n; n = n->m_next.get())
+                if (n->m_depth == -2 && n->m_fillColour == kPanelColour) return n;
+            return nullptr;
+        };
+        Driver d;
+        d.choose("New Game", "About");
+        d.when([panelOf](App& app) { return panelOf(app) != nullptr; },
+               [&](App& app) {
+                   Vsprite* panel = panelOf(app);
+                   inside = panel->m_left >= 0 && panel->m_right <= c.width;
+                   for (Vsprite* n = panel->m_firstChild.get(); n; n = n->m_next.get()) {
+                       auto* t = dynamic_cast<Vtext*>(n);
+                       if (!t) continue;
+                       lines.push_back(t->getText()->text);
+                       inside = inside && t->m_left >= panel->m_left && t->m_right <= panel->m_right;
+                   }
+                   press(app, 5);
+               },
+               200);
+        d.when([](App& app) { return findMenu(app, "New Game") != nullptr; }, [&](App&) { menuBack = true; });
+        ASSERT_EQ(game.play(d), 0);
+        ASSERT_TRUE(d.finished()) << c.device << " stuck at step " << d.position();
+        ASSERT_EQ(lines.size(), 1u + App::kLegalLineCount) << c.device;
+        EXPECT_EQ(lines[0], "Korvane v 1.0");
+        EXPECT_EQ(lines.back(), App::kLegalLines[App::kLegalLineCount - 1]);
+        EXPECT_TRUE(inside) << c.device;
+        EXPECT_TRUE(menuBack) << c.device;
+    }
+}
+
 // Quitting while the side menu is up keeps the campaign that was saved.
 TEST(SideMenu, QuittingThereKeepsTheCampaign) {
     TempDataFolder data;
