@@ -56,7 +56,7 @@ int HeadlessRun::run() {
     resetRandom();
     m_start = tickCount();
     m_display = new HeadlessGameDisplay(m_options.audioOut, m_options.mute);
-    m_display->setDeviceName(m_options.deviceName.c_str());
+    m_display->setDeviceName(m_options.deviceName);
     theApp = new App();
     m_app = theApp.get();
     m_app->setShell(m_display.get());

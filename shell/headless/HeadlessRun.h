@@ -22,7 +22,7 @@ struct HeadlessOptions {
     std::string dumpFolder; // where frame PNGs go; empty for none
     int32_t dumpEvery = 1;  // dump every Nth frame
     std::string audioOut;   // WAV file of everything played; empty for none
-    std::string deviceName = "PocketPC";
+    const char* deviceName = "PocketPC"; // a string literal: the display interns it
     bool mute = false;
 };
 
