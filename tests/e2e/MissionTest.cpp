@@ -10,6 +10,7 @@
 #include "e2e/GameRun.h"
 #include "game/GameWorld.h"
 #include "game/Tank.h"
+#include "game/Truck.h"
 
 namespace {
 
@@ -205,6 +206,55 @@ TEST(Mission, QuittingDuringThePlayOutDoesNotResumeIt) {
     ASSERT_EQ(second.play(d), 0);
     ASSERT_TRUE(d.finished()) << "stuck at step " << d.position();
     EXPECT_EQ(front, 2);
+}
+
+// A tipped truck hands over one unit every 0.2 s while it has any: half a fuel
+// unit, two rounds and one point of repair each, with the panel shown.
+TEST(Mission, TippedTruckSuppliesThePlayer) {
+    TempDataFolder data;
+    data.writeSave(savedCampaign(1, 3));
+    GameRun game(data);
+    fixed fuel = 0;
+    int32_t rounds = 0, damage = 0, shownFuel = -1, shownRounds = -1, shownArmour = -1;
+    bool panel = false;
+    Driver d;
+    startMission(d);
+    d.inMissionDo(
+        [](App& app) {
+            // The enemies wait far away, so nothing else changes the player.
+            for (Ref<Tank>& enemy : app.missionEnemies) {
+                enemy->damage = -1;
+                enemy->timer = -1000000;
+                enemy->detach();
+                enemy->moveAway();
+            }
+            app.player->fuel = 0x28000;
+            app.player->rounds = 3;
+            app.player->damage = 45;
+            app.truck->tipped = 1;
+            app.truck->supplies = 3;
+            app.truck->timer = 0;
+        },
+        300);
+    d.when([](App& app) { return app.truck->supplies == 0; },
+           [&](App& app) {
+               fuel = app.player->fuel;
+               rounds = app.player->rounds;
+               damage = app.player->damage;
+               panel = app.hud->hasParent();
+               shownFuel = app.fuelLine->getNumber();
+               shownRounds = app.roundsLine->getNumber();
+               shownArmour = app.armorLine->getNumber();
+           });
+    ASSERT_EQ(game.play(d), 0);
+    ASSERT_TRUE(d.finished()) << "stuck at step " << d.position();
+    EXPECT_EQ(fuel, 0x28000 + 3 * 0x4000);
+    EXPECT_EQ(rounds, 3 + 3 * 2);
+    EXPECT_EQ(damage, 45 - 3);
+    EXPECT_TRUE(panel);
+    EXPECT_EQ(shownFuel, (0x28000 + 3 * 0x4000) >> 15);
+    EXPECT_EQ(shownRounds, 9);
+    EXPECT_EQ(shownArmour, 50 - 42);
 }
 
 // A fresh mission asks for 5 x level + |5 - front| + 5 enemies.
