@@ -13,19 +13,24 @@
 
 Ref<App> theApp;
 
+// The rights notice comes last and is the widest line: it sets the panel's
+// width, and it fits the smallest screen.
 const char* const App::kLegalLines[] = {
-    "A tank battle on the front line",
-    "Code, pictures and sounds: the Korvane developers",
-    "All rights reserved",
+    "A tank battle game",
+    "Made by the Korvane team",
+    "(c) The Korvane developers",
 };
 
 namespace {
 // The frame loop's key codes.
 constexpr int32_t kLeft = 1, kRight = 2, kUp = 3, kDown = 4, kFire = 5, kSoft = 6, kBack = 7;
-constexpr int32_t kDigit0 = 48, kDigit2 = 50, kDigit3 = 51, kDigit4 = 52, kDigit6 = 54, kDigit8 = 56, kDigit9 = 57;
+constexpr int32_t kDigit0 = 48, kDigit2 = 50, kDigit3 = 51, kDigit4 = 52, kDigit6 = 54, kDigit8 = 56,
+                  kDigit9 = 57;
 
 // Interned labels, so a text is one String for the whole run.
-String* text(const char* literal) { return intern(literal); }
+String* text(const char* literal) {
+    return intern(literal);
+}
 } // namespace
 
 App::App() : world(new Vphysics()) {
@@ -40,8 +45,22 @@ App::~App() {
     if (battlefield.get() == view3d.get()) battlefield = nullptr;
 }
 
-bool App::mapShown() { return map && map->m_parent.get() == this; }
-bool App::view3dShown() { return view3d && view3d->m_parent.get() == this; }
+void App::dismantle() {
+    if (world) world->removeAllBut(nullptr);
+    dismantleVehicles();
+    Vsprite* owned[] = {driveHints.get(), aimHints.get(), hud.get(),    player.get(),        lastEnemy.get(),
+                        truck.get(),      map.get(),      view3d.get(), briefingScreen.get()};
+    for (Vsprite* node : owned)
+        if (node) node->destroyTree();
+    destroyTree();
+}
+
+bool App::mapShown() {
+    return map && map->m_parent.get() == this;
+}
+bool App::view3dShown() {
+    return view3d && view3d->m_parent.get() == this;
+}
 
 // ---------------------------------------------------------------------------
 // Loading and the main loop
@@ -98,9 +117,9 @@ void App::loadResources() {
         const char* label;
         int32_t picture; // -1: text only
     };
-    static const Hint kDrive[] = {{"0 Menu", -1}, {"2 Go", 35},    {"4 Left", 33},  {"5 Fire", -1},
+    static const Hint kDrive[] = {{"0 Menu", -1},  {"2 Go", 35},   {"4 Left", 33}, {"5 Fire", -1},
                                   {"6 Right", 34}, {"8 Back", 32}, {"3 View", -1}, {"9 Aim", -1}};
-    static const Hint kAim[] = {{"0 Menu", -1}, {"2 Up", 35},    {"4 Left", 33},  {"5 Fire", -1},
+    static const Hint kAim[] = {{"0 Menu", -1},  {"2 Up", 35},   {"4 Left", 33}, {"5 Fire", -1},
                                 {"6 Right", 34}, {"8 Down", 32}, {"3 View", -1}, {"9 Drive", -1}};
     for (const Hint& h : kDrive) {
         if (h.picture < 0)
@@ -156,8 +175,12 @@ void App::loadGame() {
     soundOff = campaign.soundOff ? 1 : 0;
 }
 
-int32_t App::getEntry(int32_t i) { return saveData.getEntry(i); }
-void App::setEntry(int32_t i, int32_t v) { saveData.setEntry(i, v); }
+int32_t App::getEntry(int32_t i) {
+    return saveData.getEntry(i);
+}
+void App::setEntry(int32_t i, int32_t v) {
+    saveData.setEntry(i, v);
+}
 
 int32_t App::saveGame() {
     if (!m_shell) return 0;
@@ -181,7 +204,9 @@ int32_t App::newGame(int32_t newFront) {
     return saveData.save(*m_shell, campaign, state, false) ? 1 : 0;
 }
 
-Ref<Tank> App::createTank(int32_t type, int32_t id) { return ::createTank(this, type, id); }
+Ref<Tank> App::createTank(int32_t type, int32_t id) {
+    return ::createTank(this, type, id);
+}
 
 // ---------------------------------------------------------------------------
 // Screen layout
@@ -335,20 +360,19 @@ void App::scrollMap() {
     int32_t ox = (centreX - fmul(px, s)) >> 15;
     int32_t oz = (centreY - fmul(pz, s)) >> 15;
     const int32_t span = static_cast<int32_t>((512LL * s) >> 15);
-    if (ox > 0) {
-        px += static_cast<int32_t>((static_cast<int64_t>(ox) << 30) / s);
-        ox = 0;
-    } else if (ox + span < m_width) {
-        px -= static_cast<int32_t>((static_cast<int64_t>(m_width - span - ox) << 30) / s);
-        ox = m_width - span;
-    }
-    if (oz > 0) {
-        pz += static_cast<int32_t>((static_cast<int64_t>(oz) << 30) / s);
-        oz = 0;
-    } else if (oz + span < m_height) {
-        pz -= static_cast<int32_t>((static_cast<int64_t>(m_height - span - oz) << 30) / s);
-        oz = m_height - span;
-    }
+    // On each axis: no gap before the map's first edge, none after its last
+    // (the player then stands off the screen's centre).
+    auto fit = [s, span](int32_t& offset, fixed& position, int32_t screen) {
+        if (offset > 0) {
+            position += static_cast<int32_t>((static_cast<int64_t>(offset) << 30) / s);
+            offset = 0;
+        } else if (offset + span < screen) {
+            position -= static_cast<int32_t>((static_cast<int64_t>(screen - span - offset) << 30) / s);
+            offset = screen - span;
+        }
+    };
+    fit(ox, px, m_width);
+    fit(oz, pz, m_height);
     map->setOffsetPixels(ox, oz);
     m_x = px;
     m_z = pz;

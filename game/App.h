@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "game/GameWorld.h"
 #include "render3d/V3dView.h"
@@ -31,6 +32,10 @@ public:
     virtual int32_t onResize();
     // The App keeps its tree when the shell disposes of it.
     void dispose() override {}
+    // Takes apart every tree the App owns, in the scene or not (the hint bars,
+    // the panel, the vehicles, the ground, the views, the physics world), so that
+    // dropping the App frees them all. For a shell that outlives its game.
+    void dismantle();
 
     // Adds a picture node; a node above the screen moves to the top when the
     // screen is wide enough, one left of it is scaled to the screen's width.
@@ -90,6 +95,8 @@ public:
     void loadResources();
     // Moves the front after a mission and saves.
     void endMission(bool won);
+    // Takes the mission's enemies and truck apart and forgets them.
+    void dismantleVehicles();
 
     int32_t side = 0;
     int32_t difficulty = 0;
@@ -111,6 +118,10 @@ public:
     int32_t battleRow = 0;
     SavedState saveData;
     Ref<Vphysics> world;
+    // The enemy tanks of the current mission (they come back after each kill).
+    // A tank that leaves the physics world for good is out of every list, so
+    // the mission takes its vehicles apart itself when it is over.
+    std::vector<Ref<Tank>> missionEnemies;
 
     // The about panel's lines under the title; the last is the rights notice.
     static const char* const kLegalLines[];

@@ -11,7 +11,8 @@
 
 namespace {
 constexpr int32_t kLeft = 1, kRight = 2, kUp = 3, kDown = 4, kFire = 5, kSoft = 6, kBack = 7;
-constexpr int32_t kDigit0 = 48, kDigit2 = 50, kDigit3 = 51, kDigit4 = 52, kDigit6 = 54, kDigit8 = 56, kDigit9 = 57;
+constexpr int32_t kDigit0 = 48, kDigit2 = 50, kDigit3 = 51, kDigit4 = 52, kDigit6 = 54, kDigit8 = 56,
+                  kDigit9 = 57;
 
 // The start search tries this often before it settles for the best grass point
 // it saw; a battlefield without flat grass in the strip must not hang the game.
@@ -48,7 +49,9 @@ void App::buildGround() {
     battlefield = view3d;
 }
 
-void App::releaseSpareTextures(const char* prefix) { ::releaseSpareTextures(prefix, m_pictures.get()); }
+void App::releaseSpareTextures(const char* prefix) {
+    ::releaseSpareTextures(prefix, m_pictures.get());
+}
 
 void App::setupMission() {
     world->removeAllBut(player.get());
@@ -96,8 +99,10 @@ void App::setupMission() {
         }
     }
     if (!found)
-        std::fprintf(stderr, "korvane: no flat grass found in the start strip after %d tries; starting on the %s\n",
-                     kStartSearchTries, bestSlope == 0x7FFFFFFF ? "first place drawn (no grass at all)" : "flattest grass seen");
+        std::fprintf(stderr,
+                     "korvane: no flat grass found in the start strip after %d tries; starting on the %s\n",
+                     kStartSearchTries,
+                     bestSlope == 0x7FFFFFFF ? "first place drawn (no grass at all)" : "flattest grass seen");
     view3d->setPosition(bestX, 0, bestZ);
     view3d->setHeading(heading);
 
@@ -123,6 +128,7 @@ void App::spawnEnemy() {
     int32_t type = side == 2 ? (battleColumn < 6 ? 1 : 3) : 2;
     lastEnemy = createTank(type, 2);
     if (!lastEnemy) return;
+    missionEnemies.push_back(lastEnemy);
     lastEnemy->target = player;
     lastEnemy->respawn();
     insertByDepth(lastEnemy.get());
@@ -223,7 +229,8 @@ void App::actOnKey(int32_t key, bool& cameraSync, bool& missionOver) {
     case kDigit2:
         if (player->speed > 327659 && !player->aimMode) closePanel();
         break;
-    case kDigit3:
+    case kDigit3: {
+        const bool wasAiming = player->aimMode != 0;
         player->aimMode = 0;
         if (view3dShown()) {
             removeChild(view3d.get());
@@ -238,7 +245,10 @@ void App::actOnKey(int32_t key, bool& cameraSync, bool& missionOver) {
             cameraSync = true;
         }
         closePanel();
+        // Leaving aim mode here must also bring up the driving hints.
+        if (wasAiming) layoutHints();
         break;
+    }
     case kDigit9:
         playSound("stinger5");
         if (!view3dShown()) showView3d();
@@ -358,7 +368,9 @@ void App::playMission() {
         }
     }
 
-    if (missionOver && isRunning()) {
+    // A finished mission is never resumed: its place is cleared even when the
+    // program quits during the play-out, before the save on the way out.
+    if (missionOver) {
         player->aimMode = 0;
         player->speed = 0;
         player->m_x = 0;
@@ -367,5 +379,13 @@ void App::playMission() {
         while (isRunning() && briefing(0)) {
         }
     }
+    dismantleVehicles();
+}
+
+void App::dismantleVehicles() {
+    for (Ref<Tank>& enemy : missionEnemies)
+        if (enemy) enemy->destroyTree();
+    missionEnemies.clear();
+    if (truck) truck->destroyTree();
     truck = nullptr;
 }

@@ -2,7 +2,9 @@
 #include "game/Tank.h"
 
 namespace {
-String* text(const char* literal) { return intern(literal); }
+String* text(const char* literal) {
+    return intern(literal);
+}
 } // namespace
 
 int32_t App::mainMenu() {
@@ -35,7 +37,7 @@ int32_t App::mainMenu() {
         case 'R':
             if (front != 0) {
                 menu->detach();
-                menu->removeAllChildren();
+                menu->destroyTree(); // button rows have children of their own
                 return 0;
             }
             break;
@@ -54,7 +56,7 @@ int32_t App::mainMenu() {
         case 'N':
             menu->detach();
             if (sideMenu()) {
-                menu->removeAllChildren();
+                menu->destroyTree();
                 return 1;
             }
             addCentered(menu.get());
@@ -130,7 +132,7 @@ int32_t App::sideMenu() {
         case '0':
         case 'B':
             menu->detach();
-            menu->removeAllChildren();
+            menu->destroyTree();
             return 0;
         case 'A':
             side = 1;

@@ -27,7 +27,7 @@ const char kUsage[] =
     "Headless only:\n"
     "  --seed N           start tick of the virtual clock: the same seed plays the same game (default 1)\n"
     "  --script FILE      timed key presses, releases and taps; the run ends with the script\n"
-    "  --frames N         stop after N frames\n"
+    "  --frames N         stop after N frames (default 600 without a script)\n"
     "  --dump DIR         write frames as PNG into DIR\n"
     "  --dump-every N     with --dump: every Nth frame only (default 1)\n"
     "  --audio-out FILE   write everything played to a WAV file (8000 Hz mono 16-bit)\n"

@@ -39,7 +39,7 @@ HeadlessRun::HeadlessRun(HeadlessOptions options) : m_options(std::move(options)
 HeadlessRun::~HeadlessRun() {
     setVirtualSleepHook(nullptr, nullptr);
     if (theApp.get() == m_app) {
-        if (m_app) m_app->destroyTree();
+        if (m_app) m_app->dismantle();
         theApp = nullptr;
     }
     if (m_app) useRealClock(); // run() switched to the virtual clock
@@ -61,7 +61,7 @@ int HeadlessRun::run() {
     resetRandom();
     m_start = tickCount();
     m_display = new HeadlessGameDisplay(m_options.audioOut, m_options.mute);
-    m_display->setDeviceName(m_options.deviceName.c_str());
+    m_display->setDeviceName(m_options.deviceName);
     theApp = new App();
     m_app = theApp.get();
     m_app->setShell(m_display.get());
@@ -81,7 +81,9 @@ void HeadlessRun::onSleep(void* self) {
     if (run->m_waitHook) run->m_waitHook();
 }
 
-uint32_t HeadlessRun::elapsed() const { return tickCount() - m_start; }
+uint32_t HeadlessRun::elapsed() const {
+    return tickCount() - m_start;
+}
 
 void HeadlessRun::deliverDueEvents() {
     const uint32_t now = elapsed();
@@ -118,7 +120,8 @@ void HeadlessRun::deliverDueEvents() {
 void HeadlessRun::countFrame() {
     // Every paced wait ends a frame, whether or not the picture changed.
     ++m_frames;
-    if (!m_options.dumpFolder.empty() && m_options.dumpEvery > 0 && m_frames % m_options.dumpEvery == 0) dumpFrame();
+    if (!m_options.dumpFolder.empty() && m_options.dumpEvery > 0 && m_frames % m_options.dumpEvery == 0)
+        dumpFrame();
     if (m_options.frames >= 0 && m_frames >= m_options.frames) m_app->m_stopped = 1;
 }
 

@@ -12,9 +12,8 @@ struct Name {
     const char* name;
     int32_t code;
 };
-constexpr Name kNames[] = {{"left", 1}, {"right", 2}, {"up", 3},     {"down", 4},  {"fire", 5},
-                           {"select", 5}, {"soft", 6}, {"back", 7}, {"space", 32}, {"hash", 35},
-                           {"star", 42}};
+constexpr Name kNames[] = {{"left", 1}, {"right", 2}, {"up", 3},     {"down", 4},  {"fire", 5}, {"select", 5},
+                           {"soft", 6}, {"back", 7},  {"space", 32}, {"hash", 35}, {"star", 42}};
 
 bool number(const std::string& word, int64_t& value) {
     if (word.empty()) return false;
@@ -49,7 +48,8 @@ bool KeyScript::parse(const std::string& text, std::string& error) {
             return false;
         };
         int64_t time = 0;
-        if (!number(timeWord, time) || time < 0 || time > 0x7FFFFFFF) return fail("a time in milliseconds comes first");
+        if (!number(timeWord, time) || time < 0 || time > 0x7FFFFFFF)
+            return fail("a time in milliseconds comes first");
         if (!(words >> verb)) return fail("an event must follow the time");
         KeyEvent e;
         e.time = static_cast<uint32_t>(time);
@@ -59,7 +59,8 @@ bool KeyScript::parse(const std::string& text, std::string& error) {
         } else if (verb == "tap") {
             std::string xs, ys;
             int64_t x = 0, y = 0;
-            if (!(words >> xs >> ys) || !number(xs, x) || !number(ys, y) || x < 0 || y < 0 || x > 65535 || y > 65535)
+            if (!(words >> xs >> ys) || !number(xs, x) || !number(ys, y) || x < 0 || y < 0 || x > 65535 ||
+                y > 65535)
                 return fail("tap needs two pixel coordinates");
             e.kind = KeyEvent::Kind::Tap;
             e.x = static_cast<int32_t>(x);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -11,12 +12,9 @@
 
 namespace {
 
-void destroyTheLastEnemy(App& app) {
-    enemiesLeft = 1;
-    app.lastEnemy->damage = app.lastEnemy->maxDamage;
+void runDry(App& app) {
+    app.player->fuel = 0;
 }
-
-void runDry(App& app) { app.player->fuel = 0; }
 
 // A new Allied campaign from a first start: two missions won, one lost, and the
 // next start resumes at the front and the fresh mission where the first run left.
@@ -32,7 +30,8 @@ TEST(Campaign, SeveralMissionsThenASecondRunResumes) {
             d.inMissionDo([&fronts](App& app) { fronts.push_back(app.front); }, 0);
             d.inMissionDo(outcome, 1000);
         }
-        d.when(briefingShown, [&fronts](App& app) { fronts.push_back(app.front); }, 500);
+        d.when(
+            briefingShown, [&fronts](App& app) { fronts.push_back(app.front); }, 500);
         ASSERT_EQ(first.play(d), 0);
         ASSERT_TRUE(d.finished()) << "stuck at step " << d.position();
     }
@@ -64,13 +63,28 @@ TEST(Campaign, SeveralMissionsThenASecondRunResumes) {
     EXPECT_EQ(enemies, 6); // level 0 at front 4: 0 + 1 + 5
 }
 
-// Winning the last Allied battle (front 1) brings the front to 0: the briefing
-// finds no battle and shows no orders, the campaign-end screen follows (with its
-// overlay: Allied side, last battle in column 6), and the campaign restarts at 0,
-// where the main menu has no Resume and ignores back.
-TEST(Campaign, WinningTheLastBattleEndsTheCampaign) {
+struct EndCase {
+    int32_t side, front;
+    bool missionFirst; // win a mission first (its front is the one before the end)
+    int32_t endFront;  // the front of the briefing that finds no battle
+    bool overlay;      // the campaign-end overlay: German side, or last battle in column 6, not both
+};
+
+void PrintTo(const EndCase& c, std::ostream* os) {
+    *os << "side " << c.side << " at front " << c.front;
+}
+
+class CampaignEnd : public ::testing::TestWithParam<EndCase> {};
+
+// A briefing with a single front marker shows no orders, and the campaign-end
+// screen follows once it is left (the overlay by side and the last battle's
+// column, still 6); the campaign restarts at 0, where the main menu has no
+// Resume and ignores back. Allied: winning the battle of front 1 leads there.
+// German: front 1 has a battle cell but no next line.
+TEST_P(CampaignEnd, ShowsTheEndAndRestarts) {
+    const EndCase c = GetParam();
     TempDataFolder data;
-    data.writeSave({1, 1, 0, 0, 0, 0, 0, 40, 20, 20, 0, 0});
+    data.writeSave(savedCampaign(c.side, c.front));
     GameRun game(data);
     bool ticker = true;
     int32_t columnAtEnd = -1;
@@ -79,9 +93,9 @@ TEST(Campaign, WinningTheLastBattleEndsTheCampaign) {
     std::vector<std::string> labels;
     bool stillInMenu = false;
     Driver d;
-    d.choose("New Game", "Resume").leaveBriefing();
-    d.inMissionDo(destroyTheLastEnemy, 500);
-    d.when([](App& app) { return briefingShown(app) && app.front == 0; },
+    d.choose("New Game", "Resume");
+    if (c.missionFirst) d.leaveBriefing().inMissionDo(destroyTheLastEnemy, 500);
+    d.when([&c](App& app) { return briefingShown(app) && app.front == c.endFront; },
            [&](App& app) { ticker = findTicker(app) != nullptr; });
     d.leaveBriefing();
     auto showing = [](App& app, int32_t picture) {
@@ -104,17 +118,25 @@ TEST(Campaign, WinningTheLastBattleEndsTheCampaign) {
                press(app, 7);
            });
     d.when([](App&) { return true; }, [](App& app) { press(app, 48); }, 300);
-    d.when([](App&) { return true; }, [&](App& app) { stillInMenu = findMenu(app, "New Game") != nullptr; }, 300);
+    d.when([](App&) { return true; }, [&](App& app) { stillInMenu = findMenu(app, "New Game") != nullptr; },
+           300);
     ASSERT_EQ(game.play(d), 0);
     ASSERT_TRUE(d.finished()) << "stuck at step " << d.position();
     EXPECT_FALSE(ticker);
     EXPECT_TRUE(endScreen);
-    EXPECT_TRUE(overlay);
+    EXPECT_EQ(overlay, c.overlay);
     EXPECT_EQ(columnAtEnd, 6);
     ASSERT_EQ(savedAtEnd.size(), 12u);
+    EXPECT_EQ(savedAtEnd[0], c.side);
     EXPECT_EQ(savedAtEnd[1], 0);
     EXPECT_EQ(labels, (std::vector<std::string>{"New Game", "Sound: On", "Help", "About", "Exit"}));
     EXPECT_TRUE(stillInMenu);
 }
+
+INSTANTIATE_TEST_SUITE_P(LastBattles, CampaignEnd,
+                         ::testing::Values(EndCase{1, 1, true, 0, true}, EndCase{2, 1, false, 1, false}),
+                         [](const ::testing::TestParamInfo<EndCase>& info) {
+                             return info.param.side == 1 ? std::string("Allied") : std::string("German");
+                         });
 
 } // namespace

@@ -20,9 +20,13 @@ std::string framePath(const std::string& folder, int32_t frame) {
 struct Box {
     int32_t left, top, right, bottom;
 };
-Box boxOf(const Vsprite* node) { return {node->m_left, node->m_top, node->m_right, node->m_bottom}; }
+Box boxOf(const Vsprite* node) {
+    return {node->m_left, node->m_top, node->m_right, node->m_bottom};
+}
 
-uint32_t channel(uint32_t c, int shift) { return (c >> shift) & 0xFF; }
+uint32_t channel(uint32_t c, int shift) {
+    return (c >> shift) & 0xFF;
+}
 
 class Frames : public ::testing::Test {
 protected:
@@ -52,11 +56,13 @@ TEST_F(Frames, SplashMenuBriefingMissionAndMap) {
                menu = frameNow();
                Vmenu* m = findMenu(app, "New Game");
                menuBox = boxOf(m);
-               for (Vsprite* row = m->m_firstChild.get(); row; row = row->m_next.get()) items.push_back(boxOf(row));
+               for (Vsprite* row = m->m_firstChild.get(); row; row = row->m_next.get())
+                   items.push_back(boxOf(row));
            },
            300);
     d.choose("New Game", "Resume");
-    d.when(briefingShown, [&](App&) { briefing = frameNow(); }, 600);
+    d.when(
+        briefingShown, [&](App&) { briefing = frameNow(); }, 600);
     d.leaveBriefing();
     d.inMissionDo([&](App&) { mission = frameNow(); }, 1500);
     d.inMissionDo([](App& app) { press(app, 51); });
@@ -82,7 +88,9 @@ TEST_F(Frames, SplashMenuBriefingMissionAndMap) {
         ASSERT_GE(b.left, 0);
         ASSERT_LE(b.right, 240);
         ASSERT_GT(b.bottom, b.top);
-        if (i > 0) EXPECT_GE(b.top, items[i - 1].bottom - 1) << "item " << i;
+        if (i > 0) {
+            EXPECT_GE(b.top, items[i - 1].bottom - 1) << "item " << i;
+        }
         EXPECT_GT(m.brightPixels(b.left, b.top, b.right, b.bottom, 120), 15) << "item " << i;
         EXPECT_GT(m.colours(b.left, b.top, b.right, b.bottom), 10) << "item " << i;
     }

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -10,9 +12,8 @@
 
 namespace {
 
-// A saved campaign in progress with a fresh player and no mission under way.
-std::array<int32_t, 12> campaign(int32_t side, int32_t front, int32_t difficulty = 0) {
-    return {side, front, difficulty, 0, 0, 0, 0, 40, 20, 20, 0, 0};
+const char* sideName(int32_t side) {
+    return side == 1 ? "Allied" : side == 2 ? "German" : "Soviet";
 }
 
 struct NewGameCase {
@@ -21,6 +22,10 @@ struct NewGameCase {
     int32_t levelSteps; // times "Level" is chosen from Easy
     int32_t difficulty;
 };
+
+void PrintTo(const NewGameCase& c, std::ostream* os) {
+    *os << c.sideLabel << ", level " << c.difficulty;
+}
 
 class NewGame : public ::testing::TestWithParam<NewGameCase> {};
 
@@ -56,16 +61,24 @@ TEST_P(NewGame, WritesTheFreshCampaign) {
     EXPECT_EQ(game.app().player.get() == firstTank, c.side == 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(EverySideAndLevel, NewGame,
-                         ::testing::Values(NewGameCase{"Allied Ace", 1, 0, 0}, NewGameCase{"German Ace", 2, 1, 1},
-                                           NewGameCase{"Soviet Ace", 3, 2, 2}, NewGameCase{"German Ace", 2, 0, 0},
-                                           NewGameCase{"Soviet Ace", 3, 1, 1}, NewGameCase{"Allied Ace", 1, 2, 2}));
+INSTANTIATE_TEST_SUITE_P(
+    EverySideAndLevel, NewGame,
+    ::testing::Values(NewGameCase{"Allied Ace", 1, 0, 0}, NewGameCase{"German Ace", 2, 1, 1},
+                      NewGameCase{"Soviet Ace", 3, 2, 2}, NewGameCase{"German Ace", 2, 0, 0},
+                      NewGameCase{"Soviet Ace", 3, 1, 1}, NewGameCase{"Allied Ace", 1, 2, 2}),
+    [](const ::testing::TestParamInfo<NewGameCase>& info) {
+        return std::string(sideName(info.param.side)) + "Level" + std::to_string(info.param.difficulty);
+    });
 
 struct BriefingCase {
     int32_t side, front;
     int32_t row, column;
     const char* ticker;
 };
+
+void PrintTo(const BriefingCase& c, std::ostream* os) {
+    *os << sideName(c.side) << " at front " << c.front;
+}
 
 class Briefing : public ::testing::TestWithParam<BriefingCase> {};
 
@@ -74,7 +87,7 @@ class Briefing : public ::testing::TestWithParam<BriefingCase> {};
 TEST_P(Briefing, PicksTheBattleAndShowsTheOrders) {
     const BriefingCase c = GetParam();
     TempDataFolder data;
-    data.writeSave(campaign(c.side, c.front));
+    data.writeSave(savedCampaign(c.side, c.front));
     GameRun game(data);
     int32_t row = -1, column = -1;
     std::string ticker;
@@ -97,15 +110,20 @@ TEST_P(Briefing, PicksTheBattleAndShowsTheOrders) {
 INSTANTIATE_TEST_SUITE_P(
     FrontLines, Briefing,
     ::testing::Values(
-        BriefingCase{1, 5, 6, 2,
-                     "ORDERS FROM ALLIED HQ... ADVANCE EAST AND CLEAR ENEMY FROM FAR BANK... DISABLE CONVOYS AND "
-                     "SCAVENGE SUPPLIES... 'NEVER SURRENDER!'"},
+        BriefingCase{
+            1, 5, 6, 2,
+            "ORDERS FROM ALLIED HQ... ADVANCE EAST AND CLEAR ENEMY FROM FAR BANK... DISABLE CONVOYS AND "
+            "SCAVENGE SUPPLIES... 'NEVER SURRENDER!'"},
         BriefingCase{1, 4, 5, 3, "ORDERS FROM ALLIED HQ... ADVANCE EAST AND CLEAR ENEMY FROM FAR BANK..."},
         BriefingCase{2, 3, 4, 4, "ORDERS FROM BERLIN... ADVANCE WEST AND CLEAR ENEMY FROM FAR BANK..."},
         BriefingCase{2, 4, 4, 9, "ORDERS FROM BERLIN... ADVANCE EAST AND CLEAR ENEMY FROM FAR BANK..."},
-        BriefingCase{3, 5, 4, 10,
-                     "ORDERS FROM COMRADE VORANK... ADVANCE WEST AND CLEAR ENEMY FROM FAR BANK... DISABLE CONVOYS AND "
-                     "SCAVENGE SUPPLIES... 'NOT ONE STEP BACK!'"}));
+        BriefingCase{
+            3, 5, 4, 10,
+            "ORDERS FROM COMRADE VORANK... ADVANCE WEST AND CLEAR ENEMY FROM FAR BANK... DISABLE CONVOYS AND "
+            "SCAVENGE SUPPLIES... 'NOT ONE STEP BACK!'"}),
+    [](const ::testing::TestParamInfo<BriefingCase>& info) {
+        return std::string(sideName(info.param.side)) + "Front" + std::to_string(info.param.front);
+    });
 
 // "Sound: On" switches the sound off, relabels itself and saves; again, back on.
 TEST(MainMenu, SoundTogglesRelabelsAndSaves) {
@@ -137,7 +155,7 @@ TEST(MainMenu, SoundTogglesRelabelsAndSaves) {
 // With a campaign in progress the menu offers Resume (highlighted) and back leaves it.
 TEST(MainMenu, BackResumesACampaignInProgress) {
     TempDataFolder data;
-    data.writeSave(campaign(1, 3));
+    data.writeSave(savedCampaign(1, 3));
     GameRun game(data);
     std::vector<std::string> labels;
     std::string highlighted;
@@ -155,10 +173,151 @@ TEST(MainMenu, BackResumesACampaignInProgress) {
     EXPECT_EQ(highlighted, "Resume");
 }
 
+// The help page: wrapped to 232 pixels, 4 from the left on a 240-pixel screen; down
+// scrolls a page (whole lines but one) until the end is on screen, up back to
+// the top and no further; taps in the top and bottom quarters scroll, one in
+// the middle closes the page and the menu comes back.
+TEST(HelpScreen, ScrollsByPagesAndCloses) {
+    TempDataFolder data;
+    {
+        std::ofstream help(data.path() + "/help.txt");
+        for (int i = 1; i <= 30; ++i)
+            help << "Paragraph " << i
+                 << ": drive with the arrows, aim with nine, look at the map with three, "
+                 << "and ram the supply truck over for fuel, shells and repairs.\n";
+    }
+    GameRun game(data);
+    std::vector<fixed> offsets;
+    int32_t width = 0, left = -1, page = 0, height = 0;
+    bool menuBack = false;
+    auto helpText = [](App& app) -> Vtext* {
+        for (Vsprite* n = app.m_firstChild.get(); n; n = n->m_next.get())
+            if (auto* t = dynamic_cast<Vtext*>(n); t && t->m_depth == -2) return t;
+        return nullptr;
+    };
+    auto note = [&](App& app) { offsets.push_back(helpText(app)->m_offsetY); };
+    auto shown = [&](App& app) { return helpText(app) != nullptr && !app.hasKey(); };
+    Driver d;
+    d.choose("New Game", "Help");
+    d.when(shown, [&](App& app) {
+        Vtext* t = helpText(app);
+        width = t->m_width;
+        left = t->m_left;
+        height = t->m_height;
+        const int32_t lh = defaultFont->lineHeight();
+        page = (app.m_height / lh - 1) * lh;
+        note(app);
+        press(app, 4);
+    });
+    for (int i = 0; i < 4; ++i)
+        d.when(
+            shown,
+            [&](App& app) {
+                note(app);
+                press(app, 4);
+            },
+            100);
+    for (int i = 0; i < 6; ++i)
+        d.when(
+            shown,
+            [&](App& app) {
+                note(app);
+                press(app, 3);
+            },
+            100);
+    d.when(
+        shown,
+        [&](App& app) {
+            note(app);
+            app.tapX = 100;
+            app.tapY = 310; // bottom quarter: down
+            press(app, 5);
+        },
+        100);
+    d.when(
+        shown,
+        [&](App& app) {
+            note(app);
+            app.tapX = 100;
+            app.tapY = 160; // the middle: close
+            press(app, 5);
+        },
+        100);
+    d.when([](App& app) { return findMenu(app, "New Game") != nullptr; }, [&](App&) { menuBack = true; });
+    ASSERT_EQ(game.play(d), 0);
+    ASSERT_TRUE(d.finished()) << "stuck at step " << d.position();
+    EXPECT_LE(width, 232); // wrapped to 232: the widest line
+    EXPECT_GT(width, 200);
+    EXPECT_EQ(left, 4);
+    ASSERT_GT(page, 0);
+    ASSERT_GT(height, 320 + 2 * page); // three pages at least
+    // Down: a page at a time while the text's end is below the screen.
+    std::vector<fixed> expected{0};
+    fixed y = 0;
+    for (int i = 0; i < 5; ++i) {
+        if (height + (y >> 15) > 320) y -= page << 15;
+        expected.push_back(y);
+    }
+    for (int i = 0; i < 6; ++i) {
+        if (y < 0) y += page << 15;
+        expected.push_back(y);
+    }
+    expected.push_back(-(page << 15)); // after the bottom-quarter tap
+    ASSERT_EQ(offsets.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(offsets[i], expected[i]) << "step " << i;
+    EXPECT_TRUE(menuBack);
+}
+
+// The about panel: the title and the legal lines, each inside the panel and
+// the panel on the screen, on the large and the small layout; a key closes it.
+TEST(AboutPanel, FitsTheScreenAndCloses) {
+    struct Case {
+        int32_t width, height;
+        const char* device;
+    };
+    for (Case c : {Case{240, 320, "PocketPC"}, Case{176, 220, "Smartphone"}}) {
+        TempDataFolder data;
+        GameRun game(data);
+        game.options.width = c.width;
+        game.options.height = c.height;
+        game.options.deviceName = c.device;
+        std::vector<std::string> lines;
+        bool inside = true, menuBack = false;
+        auto panelOf = [](App& app) -> Vsprite* {
+            for (Vsprite* n = app.m_firstChild.get(); n; n = n->m_next.get())
+                if (n->m_depth == -2 && n->m_fillColour == kPanelColour) return n;
+            return nullptr;
+        };
+        Driver d;
+        d.choose("New Game", "About");
+        d.when([panelOf](App& app) { return panelOf(app) != nullptr; },
+               [&](App& app) {
+                   Vsprite* panel = panelOf(app);
+                   inside = panel->m_left >= 0 && panel->m_right <= c.width;
+                   for (Vsprite* n = panel->m_firstChild.get(); n; n = n->m_next.get()) {
+                       auto* t = dynamic_cast<Vtext*>(n);
+                       if (!t) continue;
+                       lines.push_back(t->getText()->text);
+                       inside = inside && t->m_left >= panel->m_left && t->m_right <= panel->m_right;
+                   }
+                   press(app, 5);
+               },
+               200);
+        d.when([](App& app) { return findMenu(app, "New Game") != nullptr; }, [&](App&) { menuBack = true; });
+        ASSERT_EQ(game.play(d), 0);
+        ASSERT_TRUE(d.finished()) << c.device << " stuck at step " << d.position();
+        ASSERT_EQ(lines.size(), 1u + App::kLegalLineCount) << c.device;
+        EXPECT_EQ(lines[0], "Korvane v 1.0");
+        EXPECT_EQ(lines.back(), App::kLegalLines[App::kLegalLineCount - 1]);
+        EXPECT_TRUE(inside) << c.device;
+        EXPECT_TRUE(menuBack) << c.device;
+    }
+}
+
 // Quitting while the side menu is up keeps the campaign that was saved.
 TEST(SideMenu, QuittingThereKeepsTheCampaign) {
     TempDataFolder data;
-    data.writeSave(campaign(2, 7, 1));
+    data.writeSave(savedCampaign(2, 7, 1));
     GameRun game(data);
     Driver d;
     d.choose("New Game", "New Game");

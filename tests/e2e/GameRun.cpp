@@ -7,6 +7,7 @@
 #include <fstream>
 #include <set>
 
+#include "game/GameWorld.h"
 #include "game/Tank.h"
 
 namespace fs = std::filesystem;
@@ -42,6 +43,15 @@ void TempDataFolder::writeSave(const std::array<int32_t, 12>& entries) const {
         out.put(static_cast<char>(v & 0xFF));
         out.put(static_cast<char>((v >> 8) & 0xFF));
     }
+}
+
+std::array<int32_t, 12> savedCampaign(int32_t side, int32_t front, int32_t difficulty) {
+    return {side, front, difficulty, 0, 0, 0, 0, 40, 20, 20, 0, 0};
+}
+
+void destroyTheLastEnemy(App& app) {
+    enemiesLeft = 1;
+    app.lastEnemy->damage = app.lastEnemy->maxDamage;
 }
 
 namespace {
@@ -99,7 +109,9 @@ bool menuShown(App& app) {
     return false;
 }
 
-bool briefingShown(App& app) { return app.briefingScreen && !menuShown(app); }
+bool briefingShown(App& app) {
+    return app.briefingScreen && !menuShown(app);
+}
 
 bool inMission(App& app) {
     if (app.briefingScreen || !app.player || app.player->m_parent.get() != &app) return false;
@@ -140,8 +152,8 @@ Driver& Driver::choose(const char* firstLabel, const char* label) {
 
 Driver& Driver::leaveBriefing() {
     // Past the briefing's key delay, one fire leaves it.
-    return when([](App& app) { return briefingShown(app) && !app.hasKey(); },
-                [](App& app) { press(app, 5); }, 1100);
+    return when([](App& app) { return briefingShown(app) && !app.hasKey(); }, [](App& app) { press(app, 5); },
+                1100);
 }
 
 Driver& Driver::inMissionDo(Action action, uint32_t afterMs) {
@@ -216,8 +228,8 @@ int32_t Frame::brightPixels(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int3
     for (int32_t y = y0; y < y1; ++y)
         for (int32_t x = x0; x < x1; ++x) {
             uint32_t c = at(x, y);
-            if (static_cast<int32_t>((c >> 16) & 0xFF) > level && static_cast<int32_t>((c >> 8) & 0xFF) > level &&
-                static_cast<int32_t>(c & 0xFF) > level)
+            if (static_cast<int32_t>((c >> 16) & 0xFF) > level &&
+                static_cast<int32_t>((c >> 8) & 0xFF) > level && static_cast<int32_t>(c & 0xFF) > level)
                 ++n;
         }
     return n;
@@ -235,6 +247,7 @@ Frame readPng(const std::string& path) {
     frame.height = static_cast<int32_t>(image.height);
     frame.pixels.resize(static_cast<size_t>(frame.width) * frame.height);
     for (size_t i = 0; i < frame.pixels.size(); ++i)
-        frame.pixels[i] = (uint32_t{bytes[3 * i]} << 16) | (uint32_t{bytes[3 * i + 1]} << 8) | bytes[3 * i + 2];
+        frame.pixels[i] =
+            (uint32_t{bytes[3 * i]} << 16) | (uint32_t{bytes[3 * i + 1]} << 8) | bytes[3 * i + 2];
     return frame;
 }

@@ -33,6 +33,11 @@ private:
     std::string m_path;
 };
 
+// A saved campaign in progress with a fresh player and no mission under way.
+std::array<int32_t, 12> savedCampaign(int32_t side, int32_t front, int32_t difficulty = 0);
+// Leaves one enemy to destroy and hits the last one hard enough: the mission is won at its next step.
+void destroyTheLastEnemy(App& app);
+
 // The labels of a menu's items in order (text items, and the text of button rows).
 std::vector<std::string> menuLabels(Vsprite* menu);
 // The label of the menu's highlighted item ("" when it has none).

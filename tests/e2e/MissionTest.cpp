@@ -3,26 +3,20 @@
 
 #include <algorithm>
 #include <array>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "e2e/GameRun.h"
 #include "game/GameWorld.h"
 #include "game/Tank.h"
+#include "game/Truck.h"
 
 namespace {
 
-std::array<int32_t, 12> campaign(int32_t side, int32_t front, int32_t difficulty = 0) {
-    return {side, front, difficulty, 0, 0, 0, 0, 40, 20, 20, 0, 0};
-}
-
 // Resume the saved campaign and leave the briefing with fire.
-Driver& startMission(Driver& d) { return d.choose("New Game", "Resume").leaveBriefing(); }
-
-// The last enemy is to be destroyed, and it is hit hard enough.
-void destroyTheLastEnemy(App& app) {
-    enemiesLeft = 1;
-    app.lastEnemy->damage = app.lastEnemy->maxDamage;
+Driver& startMission(Driver& d) {
+    return d.choose("New Game", "Resume").leaveBriefing();
 }
 
 int32_t count(const std::vector<std::string>& waves, const char* name) {
@@ -35,6 +29,10 @@ struct OutcomeCase {
     int32_t frontBefore, frontAfter;
 };
 
+void PrintTo(const OutcomeCase& c, std::ostream* os) {
+    *os << "side " << c.side << (c.win ? " wins" : " loses") << " at front " << c.frontBefore;
+}
+
 class Outcome : public ::testing::TestWithParam<OutcomeCase> {};
 
 // A mission whose last enemy is destroyed is won, one whose player runs dry is
@@ -43,7 +41,7 @@ class Outcome : public ::testing::TestWithParam<OutcomeCase> {};
 TEST_P(Outcome, MovesTheFrontAndSaves) {
     const OutcomeCase c = GetParam();
     TempDataFolder data;
-    data.writeSave(campaign(c.side, c.frontBefore));
+    data.writeSave(savedCampaign(c.side, c.frontBefore));
     GameRun game(data);
     std::vector<int32_t> saved;
     bool playedOn = false;
@@ -72,19 +70,29 @@ TEST_P(Outcome, MovesTheFrontAndSaves) {
     EXPECT_EQ(game.app().getEntry(10), 0);
     std::vector<std::string> waves = game.run().display()->waves();
     EXPECT_EQ(count(waves, "music3"), c.win ? 2 : 1); // the start, and a win
-    if (c.win) EXPECT_GE(count(waves, "stinger"), 1);
+    if (c.win) {
+        EXPECT_GE(count(waves, "stinger"), 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySide, Outcome,
                          ::testing::Values(OutcomeCase{1, true, 3, 2}, OutcomeCase{2, true, 3, 4},
                                            OutcomeCase{3, true, 3, 2}, OutcomeCase{1, false, 3, 4},
-                                           OutcomeCase{2, false, 3, 2}, OutcomeCase{3, false, 6, 7}));
+                                           OutcomeCase{2, false, 3, 2}, OutcomeCase{3, false, 6, 7}),
+                         [](const ::testing::TestParamInfo<OutcomeCase>& info) {
+                             const int32_t side = info.param.side;
+                             return std::string(side == 1   ? "Allied"
+                                                : side == 2 ? "German"
+                                                            : "Soviet") +
+                                    (info.param.win ? "Wins" : "Loses") + "AtFront" +
+                                    std::to_string(info.param.frontBefore);
+                         });
 
 // Quitting in the middle of a mission saves the place and the enemies left;
 // the next start resumes there without the fresh-mission top-ups.
 TEST(Mission, AnInterruptedMissionResumes) {
     TempDataFolder data;
-    data.writeSave(campaign(1, 4, 1));
+    data.writeSave(savedCampaign(1, 4, 1));
     fixed quitX = 0, quitZ = 0;
     {
         GameRun first(data);
@@ -135,6 +143,120 @@ TEST(Mission, AnInterruptedMissionResumes) {
     EXPECT_EQ(rounds, 3);
 }
 
+// A battlefield without grass cannot hold up the game: the start search gives
+// up, says so, and the mission starts at the first place it drew.
+TEST(Mission, StartSearchGivesUpWithoutGrass) {
+    TempDataFolder data;
+    data.writeSave(savedCampaign(1, 3));
+    GameRun game(data);
+    bool started = false;
+    fixed x = -1, z = -1;
+    Driver d;
+    d.choose("New Game", "Resume");
+    // Before the mission is set up, every region of the drawing turns to water.
+    d.when(briefingShown, [](App& app) {
+        for (int32_t i = 0; i < app.map->values.length; ++i) app.map->values[i] = 0x0000FF;
+    });
+    d.leaveBriefing();
+    d.when([](App& app) { return !app.briefingScreen && app.view3d->hasParent(); },
+           [&](App& app) {
+               started = true;
+               x = app.player->m_x;
+               z = app.player->m_z;
+           });
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(game.play(d), 0);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(d.finished()) << "stuck at step " << d.position();
+    EXPECT_TRUE(started);
+    EXPECT_NE(said.find("no flat grass"), std::string::npos) << said;
+    // Allied: the strip runs from x 41.0 over 200.0, z 41.0 over 430.0.
+    EXPECT_GE(x, 0x148000);
+    EXPECT_LE(x, 0x148000 + 0x640000);
+    EXPECT_GE(z, 0x148000);
+    EXPECT_LE(z, 0x148000 + 0xD70000);
+}
+
+// Quitting while a won mission plays out: the front has moved once, and the
+// next start goes to the briefing of the new front, not back into the mission.
+TEST(Mission, QuittingDuringThePlayOutDoesNotResumeIt) {
+    TempDataFolder data;
+    data.writeSave(savedCampaign(1, 3));
+    {
+        GameRun first(data);
+        Driver d;
+        startMission(d);
+        d.inMissionDo(destroyTheLastEnemy, 500);
+        d.when([](App& app) { return !app.driveHints->hasParent() && !app.aimHints->hasParent(); },
+               [](App&) {}, 300);
+        ASSERT_EQ(first.play(d), 0);
+        ASSERT_TRUE(d.finished()) << "stuck at step " << d.position();
+    }
+    std::vector<int32_t> saved = data.readSave();
+    ASSERT_EQ(saved.size(), 12u);
+    EXPECT_EQ(saved[1], 2);
+    EXPECT_EQ(saved[10], 0);
+
+    GameRun second(data);
+    int32_t front = -1;
+    Driver d;
+    d.choose("New Game", "Resume");
+    d.when(
+        briefingShown, [&](App& app) { front = app.front; }, 300);
+    ASSERT_EQ(second.play(d), 0);
+    ASSERT_TRUE(d.finished()) << "stuck at step " << d.position();
+    EXPECT_EQ(front, 2);
+}
+
+// A tipped truck hands over one unit every 0.2 s while it has any: half a fuel
+// unit, two rounds and one point of repair each, with the panel shown.
+TEST(Mission, TippedTruckSuppliesThePlayer) {
+    TempDataFolder data;
+    data.writeSave(savedCampaign(1, 3));
+    GameRun game(data);
+    fixed fuel = 0;
+    int32_t rounds = 0, damage = 0, shownFuel = -1, shownRounds = -1, shownArmour = -1;
+    bool panel = false;
+    Driver d;
+    startMission(d);
+    d.inMissionDo(
+        [](App& app) {
+            // The enemies wait far away, so nothing else changes the player.
+            for (Ref<Tank>& enemy : app.missionEnemies) {
+                enemy->damage = -1;
+                enemy->timer = -1000000;
+                enemy->detach();
+                enemy->moveAway();
+            }
+            app.player->fuel = 0x28000;
+            app.player->rounds = 3;
+            app.player->damage = 45;
+            app.truck->tipped = 1;
+            app.truck->supplies = 3;
+            app.truck->timer = 0;
+        },
+        300);
+    d.when([](App& app) { return app.truck->supplies == 0; },
+           [&](App& app) {
+               fuel = app.player->fuel;
+               rounds = app.player->rounds;
+               damage = app.player->damage;
+               panel = app.hud->hasParent();
+               shownFuel = app.fuelLine->getNumber();
+               shownRounds = app.roundsLine->getNumber();
+               shownArmour = app.armorLine->getNumber();
+           });
+    ASSERT_EQ(game.play(d), 0);
+    ASSERT_TRUE(d.finished()) << "stuck at step " << d.position();
+    EXPECT_EQ(fuel, 0x28000 + 3 * 0x4000);
+    EXPECT_EQ(rounds, 3 + 3 * 2);
+    EXPECT_EQ(damage, 45 - 3);
+    EXPECT_TRUE(panel);
+    EXPECT_EQ(shownFuel, (0x28000 + 3 * 0x4000) >> 15);
+    EXPECT_EQ(shownRounds, 9);
+    EXPECT_EQ(shownArmour, 50 - 42);
+}
+
 // A fresh mission asks for 5 x level + |5 - front| + 5 enemies.
 TEST(Mission, EnemyCountFollowsLevelAndFront) {
     struct Case {
@@ -142,7 +264,7 @@ TEST(Mission, EnemyCountFollowsLevelAndFront) {
     };
     for (Case c : {Case{0, 5, 5}, Case{2, 1, 19}, Case{1, 8, 13}}) {
         TempDataFolder data;
-        data.writeSave(campaign(1, c.front, c.difficulty));
+        data.writeSave(savedCampaign(1, c.front, c.difficulty));
         GameRun game(data);
         int32_t enemies = -1, spawned = 0;
         Driver d;
@@ -168,11 +290,11 @@ TEST(Mission, TapsMapToDirectionsByThirds) {
         int32_t x, y, command;
     };
     // 240 x 320: thirds at x 80 / 160 and y 106 / 212.
-    const Case cases[] = {{5, 5, 3},     {235, 100, 3}, {120, 105, 3}, {5, 160, 1},  {79, 300, 1},
+    const Case cases[] = {{5, 5, 3},     {235, 100, 3}, {120, 105, 3}, {5, 160, 1},   {79, 300, 1},
                           {161, 160, 2}, {235, 110, 2}, {120, 213, 4}, {100, 300, 4}, {120, 160, 5},
                           {80, 106, 5},  {160, 212, 5}, {230, 314, 48}};
     TempDataFolder data;
-    data.writeSave(campaign(1, 3));
+    data.writeSave(savedCampaign(1, 3));
     GameRun game(data);
     std::vector<int32_t> got;
     bool panelAfterBar = false;
@@ -180,14 +302,13 @@ TEST(Mission, TapsMapToDirectionsByThirds) {
     startMission(d);
     d.inMissionDo([](App&) {}, 500);
     for (const Case& c : cases) {
-        d.when(
-            [](App& app) { return inMission(app) && app.player->command == 0 && !app.hasKey(); },
-            [c](App& app) {
-                app.tapX = c.x;
-                app.tapY = c.y;
-                app.keyDown(5);
-            },
-            130);
+        d.when([](App& app) { return inMission(app) && app.player->command == 0 && !app.hasKey(); },
+               [c](App& app) {
+                   app.tapX = c.x;
+                   app.tapY = c.y;
+                   app.keyDown(5);
+               },
+               130);
         d.when([](App& app) { return app.player->command != 0; },
                [&](App& app) {
                    got.push_back(app.player->command);
@@ -207,7 +328,7 @@ TEST(Mission, TapsMapToDirectionsByThirds) {
 // drives again by itself, with the mode sound; without a held key it stays.
 TEST(Mission, AimModeReturnsToDrivingAfterASecondOfHeldUp) {
     TempDataFolder data;
-    data.writeSave(campaign(1, 3));
+    data.writeSave(savedCampaign(1, 3));
     GameRun game(data);
     uint32_t heldAt = 0, droveAt = 0, idleAim = 0;
     Driver d;
@@ -234,10 +355,70 @@ TEST(Mission, AimModeReturnsToDrivingAfterASecondOfHeldUp) {
     EXPECT_EQ(count(game.run().display()->waves(), "stinger5"), 2);
 }
 
+// "3" switches to the map seen from above and back; from aim mode it drives
+// again, with the driving hints.
+TEST(Mission, MapViewAndBack) {
+    TempDataFolder data;
+    data.writeSave(savedCampaign(1, 3));
+    GameRun game(data);
+    bool map = false, driving = false, driveBar = false, back = false;
+    angle tilt = 0;
+    Driver d;
+    startMission(d);
+    d.inMissionDo([](App& app) { press(app, 57); }, 300);
+    d.when([](App& app) { return app.player->aimMode == 1 && app.aimHints->hasParent(); },
+           [](App& app) { press(app, 51); }, 200);
+    d.when([](App& app) { return app.map->hasParent(); },
+           [&](App& app) {
+               map = !app.view3d->hasParent();
+               tilt = app.tilt;
+               driving = app.player->aimMode == 0;
+               driveBar = app.driveHints->hasParent() && !app.aimHints->hasParent();
+               press(app, 51);
+           },
+           300);
+    d.when([](App& app) { return app.view3d->hasParent(); },
+           [&](App& app) { back = !app.map->hasParent() && app.tilt == 0; }, 200);
+    ASSERT_EQ(game.play(d), 0);
+    ASSERT_TRUE(d.finished()) << "stuck at step " << d.position();
+    EXPECT_TRUE(map);
+    EXPECT_EQ(tilt, -8192);
+    EXPECT_TRUE(driving);
+    EXPECT_TRUE(driveBar);
+    EXPECT_TRUE(back);
+}
+
+// A new screen size during a mission: the terrain view follows and the hint
+// bar moves to the new bottom right corner; the game goes on.
+TEST(Mission, FollowsAResize) {
+    TempDataFolder data;
+    data.writeSave(savedCampaign(1, 3));
+    GameRun game(data);
+    int32_t viewWidth = 0, viewHeight = 0, barRight = 0, barBottom = 0;
+    Driver d;
+    startMission(d);
+    d.inMissionDo([](App& app) { app.setSize(320, 240); }, 300);
+    d.inMissionDo(
+        [&](App& app) {
+            viewWidth = app.view3d->m_width;
+            viewHeight = app.view3d->m_height;
+            barRight = app.driveHints->m_right;
+            barBottom = app.driveHints->m_top + app.driveHints->m_firstChild->m_height;
+        },
+        300);
+    ASSERT_EQ(game.play(d), 0);
+    ASSERT_TRUE(d.finished()) << "stuck at step " << d.position();
+    EXPECT_EQ(game.app().m_width, 320);
+    EXPECT_EQ(viewWidth, 320);
+    EXPECT_EQ(viewHeight, 240);
+    EXPECT_EQ(barRight, 320);
+    EXPECT_EQ(barBottom, 240);
+}
+
 // "0" opens the panel, "0" again the main menu; Resume goes back to the mission.
 TEST(Mission, ZeroOpensThePanelThenTheMenu) {
     TempDataFolder data;
-    data.writeSave(campaign(1, 3));
+    data.writeSave(savedCampaign(1, 3));
     GameRun game(data);
     bool panel = false, hud = false, menu = false, back = false;
     Driver d;
