@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 #include <unistd.h>
@@ -51,11 +52,18 @@ int DesktopShell::run() {
     std::string configPath =
         m_options.configPath.empty() ? DesktopConfig::defaultPath() : m_options.configPath;
 
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0) {
+    bool initialised = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) == 0;
+    // Without a display SDL falls back to drivers that show nothing; only take
+    // them when asked for by name (SDL_VIDEODRIVER).
+    const char* driver = initialised ? SDL_GetCurrentVideoDriver() : nullptr;
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    if (!initialised || (invisible && !(asked && *asked))) {
         std::fprintf(stderr,
                      "korvane: no display to open a window on (%s).\n"
                      "Run it headless instead: korvane --headless --help\n",
-                     SDL_GetError());
+                     initialised ? "no window system found" : SDL_GetError());
+        if (initialised) SDL_Quit();
         return 1;
     }
     if (!config.load(configPath, keys, problems))
