@@ -2,10 +2,12 @@
 // Terrain frames: ground and sky rendered with no cache, from several cameras
 // over the battlefield in build/data, at three sizes; and one region scan of a
 // whole map row. For instruction counts (repeatable on a busy machine):
-//   valgrind --tool=callgrind build/bench/bench_terrain --benchmark_filter='Frame/240' --benchmark_min_time=0.05
+//   valgrind --tool=callgrind build/bench/bench_terrain --benchmark_filter='^Frame/240'
+//   --benchmark_min_time=0.05
+// and divide renderColumns' inclusive count by its calls (callgrind_annotate --inclusive=yes).
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
+#include <algorithm>
 
 #include "math/SineTable.h"
 #include "render3d/Vterrain.h"
@@ -22,9 +24,22 @@ struct Battlefield {
         map = new VpolyTerrain();
         Ref<Vswf> reader(new Vswf());
         reader->render(map.get(), "layout", 512, 512, 13007, 64, 0);
+        // As the mission set-up does: the background takes the first colour, and each
+        // region the ground picture of its class.
+        library = new Vilib(nullptr, String::fromCString("app"));
+        if (map->valueCount > 1) map->values[0] = map->values[1];
+        for (int32_t i = 0; i < map->valueCount; ++i)
+            map->setRegionPicture(i, library.get(), groundClass(map->values[i]));
         map->buildHeights();
     }
+    static int32_t groundClass(int32_t colour) {
+        static constexpr int32_t kClasses[8] = {5, 0, 2, 1, 4, 3, 6, 5}; // by (red, green, blue) non-zero
+        int32_t key =
+            ((colour >> 16) & 0xFF ? 4 : 0) | ((colour >> 8) & 0xFF ? 2 : 0) | (colour & 0xFF ? 1 : 0);
+        return kClasses[key];
+    }
     Ref<VpolyTerrain> map;
+    Ref<Vilib> library;
 };
 
 Battlefield& battlefield() {
@@ -36,13 +51,18 @@ struct Camera {
     fixed x, z;
     angle heading;
 };
-constexpr Camera kCameras[] = {{100 << 15, 256 << 15, 0x2000}, {400 << 15, 100 << 15, -0x2000},
-                               {256 << 15, 480 << 15, 0}, {60 << 15, 60 << 15, 0x1000}};
+constexpr Camera kCameras[] = {{100 << 15, 256 << 15, 0x2000},
+                               {400 << 15, 100 << 15, -0x2000},
+                               {256 << 15, 480 << 15, 0},
+                               {60 << 15, 60 << 15, 0x1000}};
 
-void Frame(benchmark::State& state) {
+// Full frames from the four cameras in turn, each rendered from scratch (no cached
+// ground line), through the fast path or the reference.
+void frames(benchmark::State& state, bool reference) {
     const int32_t w = static_cast<int32_t>(state.range(0)), h = static_cast<int32_t>(state.range(1));
     Ref<Vterrain> view(new Vterrain(w, h));
     view->map = battlefield().map;
+    view->library = battlefield().library;
     view->focalLength = ((std::min(w, h) >> 1) * 0x1C000) >> 15;
     view->setHorizon(h / 8);
     view->m_y = 10 << 15;
@@ -55,12 +75,28 @@ void Frame(benchmark::State& state) {
         view->m_z = c.z;
         view->m_y = heightAt(view->map.get(), c.x, c.z) + 191135;
         view->setHeading(c.heading);
-        view->renderColumns(target, w, h, 0, 0, w, h);
+        std::fill(view->columnTop.data, view->columnTop.data + w, int16_t{0});
+        if (reference)
+            view->renderColumnsReference(target, w, h, 0, 0, w, h);
+        else
+            view->renderColumns(target, w, h, 0, 0, w, h);
         benchmark::DoNotOptimize(target.data);
     }
     view->destroyTree();
 }
+
+void Frame(benchmark::State& state) {
+    frames(state, false);
+}
+void FrameReference(benchmark::State& state) {
+    frames(state, true);
+}
 BENCHMARK(Frame)->Args({240, 320})->Args({480, 640})->Args({960, 1280})->Unit(benchmark::kMillisecond);
+BENCHMARK(FrameReference)
+    ->Args({240, 320})
+    ->Args({480, 640})
+    ->Args({960, 1280})
+    ->Unit(benchmark::kMillisecond);
 
 void RegionRowScan(benchmark::State& state) {
     VpolyTerrain* map = battlefield().map.get();

@@ -47,6 +47,10 @@ extern Ref<Vterrain> battlefield;
 
 // The battlefield covers 0 <= x, z < 512.0.
 inline constexpr fixed kBattlefieldSize = 0x1000000;
+// Whether (x, z) lies on the battlefield.
+inline bool onBattlefield(fixed x, fixed z) {
+    return x >= 0 && x < kBattlefieldSize && z >= 0 && z < kBattlefieldSize;
+}
 // The position of a body that is out of the world.
 inline constexpr fixed kFarAway = 0x7FFFFFFF;
 

@@ -9,12 +9,7 @@
 
 namespace {
 
-// The four ground probes in body coordinates: left and right, front (-z) and rear.
-constexpr fixed kCornerX = 60071;
-constexpr fixed kCornerZ = 87376;
-constexpr fixed kSpanAcross = 120142;
-constexpr fixed kSpanAlong = 174752;
-constexpr fixed kCornerClearance = 910;
+constexpr fixed kCornerClearance = 910; // a probe less than this above the ground rests on it
 
 constexpr fixed kMotorSpeed = 163830;  // below this the engine sounds on "up"; also the fast-target limit
 constexpr fixed kCruiseSpeed = 218440; // an enemy accelerates up to about 6.67
@@ -31,7 +26,7 @@ constexpr int32_t kDigit1 = 49, kDigit2 = 50, kDigit4 = 52, kDigit5 = 53, kDigit
 
 // a + delta with the sum brought back into -0x4000 .. 0x4000 as turnBy does.
 angle turnAngle(angle a, angle delta) {
-    return wrapAngle(wrapSum(a, delta));
+    return wrapAngle(wrapAdd(a, delta));
 }
 
 fixed clampFixed(fixed v, fixed lo, fixed hi) {
@@ -45,6 +40,7 @@ fixed towardZero(fixed v, fixed step) {
     return 0;
 }
 
+// The respawn rule's battlefield, which also counts z = 512.0 as inside.
 bool insideBattlefield(fixed x, fixed z) {
     return x >= 0 && x < kBattlefieldSize && z >= 0 && z <= kBattlefieldSize;
 }
@@ -71,8 +67,7 @@ void Tank::addPart(const char* name, fixed scale) {
 }
 
 void Tank::moveAway() {
-    setPosition(kFarAway, kFarAway, kFarAway);
-    setPos(kFarAway, kFarAway, kFarAway);
+    placeAt(kFarAway, kFarAway, kFarAway);
     // At rest there: a velocity kept from the battlefield would carry the far
     // position round the 32-bit range into the world.
     setVelocity(0, 0, 0);
@@ -229,8 +224,8 @@ bool Tank::enemyControls(int32_t& d, bool& left, bool& right, bool& up, bool& do
     fixed farLimit = player->speed == 0 ? 0x600000 : 1092200;
     if (!onScreen && dist > farLimit) {
         angle view = player->m_yaw;
-        if (player->aimMode && player->turret) view = wrapSum(view, player->turret->m_yaw);
-        angle off = wrapAngle(wrapSum(a, -view));
+        if (player->aimMode && player->turret) view = wrapAdd(view, player->turret->m_yaw);
+        angle off = wrapAngle(wrapAdd(a, -view));
         if (off >= -0x2000 && off <= 0x2000) {
             respawn();
             dx = player->m_x - m_x;
@@ -252,7 +247,7 @@ bool Tank::enemyControls(int32_t& d, bool& left, bool& right, bool& up, bool& do
     angle toWaypoint = atan2(waypointX - m_x, m_z - waypointZ);
     if (blocked && roaming) {
         speed = 0;
-        int32_t off = wrapSum(toWaypoint, -m_yaw) & 0x7FFF;
+        int32_t off = wrapAdd(toWaypoint, -m_yaw) & 0x7FFF;
         if (off > 31858 || off < 910) chooseWaypoint(16380);
     }
 
@@ -261,7 +256,7 @@ bool Tank::enemyControls(int32_t& d, bool& left, bool& right, bool& up, bool& do
     angle e;
     if (roaming) {
         if (timer > 200 && !blocked && speed < kCruiseSpeed) up = true;
-        e = wrapSum(toWaypoint, -m_yaw);
+        e = wrapAdd(toWaypoint, -m_yaw);
     } else {
         bool engage = dist < engageRange || blocked;
         if (engage) {
@@ -279,13 +274,13 @@ bool Tank::enemyControls(int32_t& d, bool& left, bool& right, bool& up, bool& do
         if (engage && speed > 0) {
             down = true;
             braking = true;
-            e = wrapSum(a, -m_yaw);
+            e = wrapAdd(a, -m_yaw);
         } else if (engage) {
-            e = wrapSum(wrapSum(a, -m_yaw), -turretAngle);
+            e = wrapAdd(wrapAdd(a, -m_yaw), -turretAngle);
             aim = true;
             aiming = true;
         } else {
-            e = wrapSum(a, -m_yaw);
+            e = wrapAdd(a, -m_yaw);
         }
     }
 
@@ -302,7 +297,7 @@ bool Tank::enemyControls(int32_t& d, bool& left, bool& right, bool& up, bool& do
         fixed f = static_cast<fixed>((static_cast<int64_t>(dist) << 15) /
                                      (20 * static_cast<int64_t>(muzzleLength ? muzzleLength : -1)));
         fixed drop = fmul(fmul(f, f), kGravity) >> 1;
-        angle wanted = atan2(wrapSum(wrapSum(drop, -player->m_y), wrapSum(m_y, 0xFFFC)), dist);
+        angle wanted = atan2(wrapAdd(wrapAdd(drop, -player->m_y), wrapAdd(m_y, 0xFFFC)), dist);
         angle current = gunWorldElevation();
         fixed pitch = gun ? gun->m_pitch : 0;
         if (wanted - current > 91 && pitch < kGunLowest) {
@@ -391,17 +386,15 @@ void Tank::fire() {
     Vector* h = m_height.get();
     h->setXyz(0, muzzleHeight, 0);
     rotateVectorInPlace(h);
-    fixed x = wrapSum(wrapSum(m_x, h->x), m->x);
-    fixed y = wrapSum(wrapSum(m_y, h->y), m->y);
-    fixed z = wrapSum(wrapSum(m_z, h->z), m->z);
-    flash->setPosition(x, y, z);
-    flash->setPos(x, y, z);
+    fixed x = wrapAdd(wrapAdd(m_x, h->x), m->x);
+    fixed y = wrapAdd(wrapAdd(m_y, h->y), m->y);
+    fixed z = wrapAdd(wrapAdd(m_z, h->z), m->z);
+    flash->placeAt(x, y, z);
 
     Vilib* lib = app->library();
     shell->setScale(512);
     shell->setVelocity(20 * m->x, 20 * m->y, 20 * m->z);
-    shell->setPosition(x, y, z);
-    shell->setPos(x, y, z);
+    shell->placeAt(x, y, z);
     shell->assignPicture(lib, 16);
     app->physics()->addBody(shell.get());
     if (!shell->m_viewMatrix) shell->m_viewMatrix = new Vmat;
@@ -481,12 +474,12 @@ void Tank::settle() {
         Vector* p = m_probe.get();
         p->setXyz(corners[i][0], 0, corners[i][1]);
         rotateVectorInPlace(p);
-        fixed x = wrapSum(m_x, p->x);
-        fixed y = wrapSum(m_y, p->y);
-        fixed z = wrapSum(m_z, p->z);
+        fixed x = wrapAdd(m_x, p->x);
+        fixed y = wrapAdd(m_y, p->y);
+        fixed z = wrapAdd(m_z, p->z);
         fixed ground = groundHeightAt(x, z);
         h[i] = y;
-        if (y < wrapSum(ground, kCornerClearance)) {
+        if (y < wrapAdd(ground, kCornerClearance)) {
             if (isWaterAt(x, z)) {
                 inWater = true;
                 ++unsupported;
@@ -522,7 +515,7 @@ void Tank::settle() {
 
 bool Tank::isVisible() {
     if (!target) return true;
-    if (m_x < 0 || m_x >= kBattlefieldSize || m_z < 0 || m_z >= kBattlefieldSize) return false;
+    if (!onBattlefield(m_x, m_z)) return false;
     Vsprite* node = turret ? turret.get() : m_firstChild.get();
     if (!node || !app) return false;
     Viewport* frame = app->frame();
@@ -536,8 +529,8 @@ bool Tank::isVisible() {
 }
 
 bool Tank::isBlocked(angle h) {
-    fixed x = wrapSum(m_x, 7 * fsin(h));
-    fixed z = wrapSum(m_z, -7 * fcos(h));
+    fixed x = wrapAdd(m_x, 7 * fsin(h));
+    fixed z = wrapAdd(m_z, -7 * fcos(h));
     if (isWaterAt(x, z)) return true;
     if (!isVisible()) return false;
     if (m_pitch < -kSteepAngle) return true;
@@ -554,10 +547,10 @@ void Tank::chooseWaypoint(angle spread) {
     for (int32_t attempt = 0; attempt < 100; ++attempt) {
         int32_t s = attempt == 0 ? spread : 16380;
         int32_t d = static_cast<int32_t>((rand15() * (2LL * s + 1)) >> 15) - s;
-        angle c = wrapSum(camera, d);
+        angle c = wrapAdd(camera, d);
         int32_t g = (d > 2729 || d < -2729) ? 66 : 192;
-        fixed x = wrapSum(centre->m_x, g * fsin(c));
-        fixed z = wrapSum(centre->m_z, -g * fcos(c));
+        fixed x = wrapAdd(centre->m_x, g * fsin(c));
+        fixed z = wrapAdd(centre->m_z, -g * fcos(c));
         waypointX = x;
         waypointZ = z;
         bool inside = (x >= 0 || advanceEdge == 3) && (x < kBattlefieldSize || advanceEdge == 1) &&
@@ -565,15 +558,14 @@ void Tank::chooseWaypoint(angle spread) {
         if (!inside || isWaterAt(x, z)) continue;
         if (!placed) return;
         angle toward = atan2(x - m_x, m_z - z);
-        if (!isWaterAt(wrapSum(m_x, 10 * fsin(toward)), wrapSum(m_z, -10 * fcos(toward)))) return;
+        if (!isWaterAt(wrapAdd(m_x, 10 * fsin(toward)), wrapAdd(m_z, -10 * fcos(toward)))) return;
     }
 }
 
 void Tank::respawn() {
     chooseWaypoint(2730);
     fixed y = groundHeightAt(waypointX, waypointZ);
-    setPosition(waypointX, y, waypointZ);
-    setPos(waypointX, y, waypointZ);
+    placeAt(waypointX, y, waypointZ);
     timer = 10000;
     if (insideBattlefield(waypointX, waypointZ)) {
         m_radius = kTankRadius;

@@ -111,11 +111,12 @@ inline constexpr int32_t kFireInterval = 800;   // milliseconds between the play
 inline constexpr int32_t kPlayerMaxDamage = 50;
 inline constexpr int32_t kGunLowest = 910;    // gun pitch limits: lowered about 10 degrees
 inline constexpr int32_t kGunHighest = -1456; // raised about 16 degrees
-
-// a + b, wrapping.
-inline int32_t wrapSum(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
+// The four ground probes of settle in body coordinates: left and right (-x, +x),
+// front (-z) and rear; the spans are the distances between them across and along.
+inline constexpr fixed kCornerX = 60071;
+inline constexpr fixed kCornerZ = 87376;
+inline constexpr fixed kSpanAcross = 120142;
+inline constexpr fixed kSpanAlong = 174752;
 
 // The angle a brought into -0x4000 .. 0x4000 by whole turns (the ends stay as they are).
 inline angle wrapAngle(angle a) {

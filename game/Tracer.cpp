@@ -11,8 +11,7 @@ Tracer::~Tracer() = default;
 void Tracer::start(fixed x, fixed y, fixed z, Vilib* lib, fixed scale) {
     setOpacity(0x7000);
     m_gravity = 0;
-    setPosition(x, y, z);
-    setPos(x, y, z);
+    placeAt(x, y, z);
     assignPicture(lib, 16);
     setScale(scale);
 }

@@ -36,7 +36,7 @@ bool Truck::update(int32_t t) {
         if (timer < kAwayTime || supplies > 0) return true;
         timer = 0;
         respawn();
-        bool inside = m_x >= 0 && m_x < kBattlefieldSize && m_z >= 0 && m_z < kBattlefieldSize;
+        bool inside = onBattlefield(m_x, m_z);
         bool supplied = player && ((enemiesLeft <= 2 && player->rounds != 0) ||
                                    (player->rounds > 15 && player->fuel > 0x50000 && player->damage < 40));
         if (inside && supplied) {
@@ -66,7 +66,7 @@ bool Truck::update(int32_t t) {
         speed = 0;
     } else {
         speed = kTruckSpeed;
-        angle e = wrapAngle(wrapSum(w, -m_yaw));
+        angle e = wrapAngle(wrapAdd(w, -m_yaw));
         if (e < -273)
             turnBy(-(t >> 4));
         else if (e > 273)
@@ -112,8 +112,7 @@ void Truck::respawn() {
     supplies = -1;
     chooseWaypoint(16380);
     fixed y = groundHeightAt(waypointX, waypointZ);
-    setPosition(waypointX, y, waypointZ);
-    setPos(waypointX, y, waypointZ);
+    placeAt(waypointX, y, waypointZ);
     timer = 0;
     chooseWaypoint(16380);
 }

@@ -13,6 +13,18 @@ using angle = int32_t;
 
 inline constexpr fixed kFixedOne = 0x8000;
 
+// Wrapping 32-bit sum, difference and product, for the sums that wrap by design
+// (positions, stamps, depths and steps on degenerate input).
+constexpr int32_t wrapAdd(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+constexpr int32_t wrapSub(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+constexpr int32_t wrapMul(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+
 // Integer to fixed and back (the shift right rounds toward minus infinity).
 constexpr fixed toFixed(int32_t v) {
     return static_cast<int32_t>(static_cast<uint32_t>(v) << 15);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "media/CompactNumber.h"
 #include "media/JpegDecode.h"
 #include "media/PictureCodes.h"
 #include "runtime/Allocator.h"
@@ -14,11 +15,6 @@ Vilib* g_liveLibrary = nullptr;
 
 int freeLiveCache(int32_t size) {
     return g_liveLibrary ? g_liveLibrary->freeCache(size) : 0;
-}
-
-// Offsets come from the file: their sums wrap rather than overflow.
-int32_t wrappingAdd(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 
 } // namespace
@@ -61,9 +57,7 @@ void Vilib::closeFile() {
 }
 
 int32_t Vilib::readPartByte() {
-    if (!partStream || !partStream->file) return -1;
-    int c = std::fgetc(partStream->file);
-    return c == EOF ? -1 : c;
+    return partStream ? partStream->readByte() : -1;
 }
 
 int32_t Vilib::readStreamByte() {
@@ -78,15 +72,9 @@ int32_t Vilib::readStreamByte() {
 }
 
 int32_t Vilib::readNumber() {
-    int32_t b = readStreamByte();
-    if (b < 0) return -1;
-    auto value = static_cast<uint32_t>(b & 0x7F);
-    while (b >= 128) {
-        b = readStreamByte();
-        if (b < 0) return -1;
-        value = value << 7 | static_cast<uint32_t>(b & 0x7F);
-    }
-    return static_cast<int32_t>(value);
+    bool complete = false;
+    int32_t value = readCompactNumber([this] { return readStreamByte(); }, complete);
+    return complete ? value : -1;
 }
 
 void Vilib::seek(int32_t p) {
@@ -170,7 +158,8 @@ void Vilib::open(const Ref<String>& archiveName) {
     }
     entryCount = complete;
     offsets[0] = position;
-    for (int32_t i = 1; i <= entryCount; ++i) offsets[i] = wrappingAdd(offsets[i], offsets[i - 1]);
+    // Offsets come from the file: their sums wrap rather than overflow.
+    for (int32_t i = 1; i <= entryCount; ++i) offsets[i] = wrapAdd(offsets[i], offsets[i - 1]);
     if (entryCount > 0) loadPicture(0);
 }
 
@@ -184,7 +173,7 @@ void Vilib::loadPicture(int32_t i) {
     picture->anchorX = static_cast<int16_t>(readNumber());
     picture->anchorY = static_cast<int16_t>(readNumber());
 
-    int32_t g = wrappingAdd(offsets[i + 1], -position); // bytes left in the entry
+    int32_t g = wrapAdd(offsets[i + 1], -position); // bytes left in the entry
     int32_t d = i == 0 ? 0 : kSharedHeaderSize;
     int32_t alphaLength = 0;
     if (picture->kind == 'j') {

@@ -25,20 +25,13 @@ inline int32_t storedDepth(const int32_t* pixel, const int16_t* depth) {
     return *depth | ((*pixel >> 9) & 0x7F8000);
 }
 
-// Where a span starts and how its values change per pixel. Texture
-// coordinates are held pre-shifted so that the texel column and row are their
-// top sizeLog2 bits; shifting left commutes with the wrapping steps.
-struct Span {
-    int32_t z, gz;
-    uint32_t s, gs, t, gt;
-    int32_t h, gh;
-};
-
-// The current face's look: a texture, or a flat colour.
+// The current face's look: a texture (texel column and row taken from the top
+// sizeLog2 bits of pre-shifted coordinates), or a flat colour when texels is null.
 struct Look {
     const int32_t* texels;
     uint32_t downShift; // 32 - sizeLog2
     int32_t sizeLog2;
+    uint32_t coordUp; // 8 + coordShift: moves bits k .. k+L-1 of s and t to the top
     int32_t flatColour;
 };
 
@@ -46,98 +39,86 @@ inline uint32_t shadeColour(int32_t colour, bool half) {
     return half ? static_cast<uint32_t>(colour >> 1) & 0x7F7F7Fu : static_cast<uint32_t>(colour) & 0xFFFFFFu;
 }
 
-// Span in one flat colour (already shaded).
-void spanFlat(int32_t* pixel, int16_t* depth, int32_t n, int32_t z, int32_t gz, uint32_t colour) {
+// Where a span starts and how its values change per pixel. Texture
+// coordinates are held pre-shifted (shifting left commutes with the wrapping
+// steps), and t inverted: ~(t + g) = ~t - g.
+struct Span {
+    int32_t z, gz;
+    uint32_t s, gs, notT, gt;
+    int32_t h, gh;
+};
+
+// One span of n pixels. kLook is -1 for a flat colour, 0 for a texture of any
+// size, or the texture's sizeLog2. kShade is -1 when every pixel is at half
+// brightness, 1 when every pixel is at full, 0 when h decides per pixel.
+// The stepped values live in locals: the stores may not alias them.
+template <int kLook, int kShade>
+[[gnu::always_inline]] inline void span(int32_t* __restrict pixel, int16_t* __restrict depth, int32_t n,
+                                        const Span& sp, const Look& look) {
+    const int32_t log2 = kLook > 0 ? kLook : look.sizeLog2;
+    const uint32_t down = kLook > 0 ? 32 - kLook : look.downShift;
+    const int32_t* __restrict texels = look.texels;
+    const int32_t gz = sp.gz, gh = sp.gh;
+    const uint32_t gs = sp.gs, gt = sp.gt;
+    const int halfShift = kShade < 0;
+    const uint32_t mask = kShade < 0 ? 0x7F7F7Fu : 0xFFFFFFu;
+    const uint32_t flat = shadeColour(look.flatColour, kShade < 0);
+    const uint32_t flatFull = shadeColour(look.flatColour, false),
+                   flatHalf = shadeColour(look.flatColour, true);
+    int32_t z = sp.z, h = sp.h;
+    uint32_t s = sp.s, notT = sp.notT;
     for (int32_t* end = pixel + n; pixel != end; ++pixel, ++depth) {
         if (z < storedDepth(pixel, depth)) {
             *depth = static_cast<int16_t>(z & 0x7FFF);
+            uint32_t colour;
+            if constexpr (kLook < 0) {
+                if constexpr (kShade != 0)
+                    colour = flat;
+                else
+                    colour = h <= kHalfShade ? flatHalf : flatFull;
+            } else {
+                uint32_t texel = static_cast<uint32_t>(texels[(s >> down) + ((notT >> down) << log2)]);
+                if constexpr (kShade != 0) {
+                    colour = (texel >> halfShift) & mask;
+                } else {
+                    uint32_t half = h <= kHalfShade;
+                    colour = (texel >> half) & (0xFFFFFFu ^ (half * 0x808080u));
+                }
+            }
             *pixel = static_cast<int32_t>(depthTopByte(z) | colour);
         }
         z = wrapAdd(z, gz);
-    }
-}
-
-// Span in one flat colour whose shade changes inside the span.
-void spanFlatShaded(int32_t* pixel, int16_t* depth, int32_t n, const Span& sp, int32_t colour) {
-    uint32_t full = shadeColour(colour, false), half = shadeColour(colour, true);
-    int32_t z = sp.z, h = sp.h;
-    for (int32_t* end = pixel + n; pixel != end; ++pixel, ++depth) {
-        if (z < storedDepth(pixel, depth)) {
-            *depth = static_cast<int16_t>(z & 0x7FFF);
-            *pixel = static_cast<int32_t>(depthTopByte(z) | (h <= kHalfShade ? half : full));
+        if constexpr (kShade == 0) h = wrapAdd(h, gh);
+        if constexpr (kLook >= 0) {
+            s += gs;
+            notT -= gt;
         }
-        z = wrapAdd(z, sp.gz);
-        h = wrapAdd(h, sp.gh);
-    }
-}
-
-// Textured span at one shade: halfShift 1 and mask 0x7F7F7F for half brightness, 0 and 0xFFFFFF for full.
-template <int kSizeLog2>
-void spanTextured(int32_t* pixel, int16_t* depth, int32_t n, const Span& sp, const Look& look, int halfShift,
-                  uint32_t mask) {
-    const int32_t log2 = kSizeLog2 ? kSizeLog2 : look.sizeLog2;
-    const uint32_t down = kSizeLog2 ? 32 - kSizeLog2 : look.downShift;
-    const int32_t* texels = look.texels;
-    int32_t z = sp.z;
-    uint32_t s = sp.s, t = sp.t;
-    for (int32_t* end = pixel + n; pixel != end; ++pixel, ++depth) {
-        if (z < storedDepth(pixel, depth)) {
-            *depth = static_cast<int16_t>(z & 0x7FFF);
-            uint32_t texel = static_cast<uint32_t>(texels[(s >> down) + ((~t >> down) << log2)]);
-            *pixel = static_cast<int32_t>(depthTopByte(z) | ((texel >> halfShift) & mask));
-        }
-        z = wrapAdd(z, sp.gz);
-        s += sp.gs;
-        t += sp.gt;
-    }
-}
-
-// Textured span whose shade changes inside the span.
-void spanTexturedShaded(int32_t* pixel, int16_t* depth, int32_t n, const Span& sp, const Look& look) {
-    int32_t z = sp.z, h = sp.h;
-    uint32_t s = sp.s, t = sp.t;
-    for (int32_t* end = pixel + n; pixel != end; ++pixel, ++depth) {
-        if (z < storedDepth(pixel, depth)) {
-            *depth = static_cast<int16_t>(z & 0x7FFF);
-            uint32_t texel = static_cast<uint32_t>(
-                look.texels[(s >> look.downShift) + ((~t >> look.downShift) << look.sizeLog2)]);
-            uint32_t half = h <= kHalfShade;
-            *pixel =
-                static_cast<int32_t>(depthTopByte(z) | ((texel >> half) & (0xFFFFFFu ^ (half * 0x808080u))));
-        }
-        z = wrapAdd(z, sp.gz);
-        h = wrapAdd(h, sp.gh);
-        s += sp.gs;
-        t += sp.gt;
-    }
-}
-
-using TexturedSpan = void (*)(int32_t*, int16_t*, int32_t, const Span&, const Look&, int, uint32_t);
-
-TexturedSpan texturedSpanFor(int32_t sizeLog2) {
-    switch (sizeLog2) {
-    case 5:
-        return spanTextured<5>;
-    case 6:
-        return spanTextured<6>;
-    case 7:
-        return spanTextured<7>;
-    case 8:
-        return spanTextured<8>;
-    default:
-        return spanTextured<0>;
     }
 }
 
 // Shade of a whole span of n pixels from h stepping by gh: -1 half, 1 full,
 // 0 when it changes inside the span (or the steps wrap).
-int spanShade(int32_t h, int32_t gh, int32_t n) {
+inline int spanShade(int32_t h, int32_t gh, int32_t n) {
     int64_t last = static_cast<int64_t>(h) + static_cast<int64_t>(gh) * (n - 1);
     if (last < INT32_MIN || last > INT32_MAX) return 0;
     if (h <= kHalfShade && last <= kHalfShade) return -1;
     if (h > kHalfShade && last > kHalfShade) return 1;
     return 0;
 }
+
+// Divides any number of differences by one edge's dy with a single reciprocal,
+// exactly as edgeSlope does.
+class EdgeDivider {
+public:
+    explicit EdgeDivider(fixed dy) : m_wide(dy > 0x7FFF), m_inverse(m_wide ? finv30(dy) : finv(dy)) {}
+    fixed operator()(fixed dq) const {
+        return m_wide ? fmulInv30(dq, m_inverse) : fmul(dq, static_cast<fixed>(m_inverse));
+    }
+
+private:
+    bool m_wide;
+    int64_t m_inverse;
+};
 
 // Attributes stepped along the left edge, in the order z, s, t, shade.
 constexpr int kAttributes = 4;
@@ -148,13 +129,94 @@ inline void attributesOf(const FillVertex& v, fixed (&q)[kAttributes]) {
     q[3] = v.shade;
 }
 
+// Everything the row loop of one triangle needs, set up by fillTriangle.
+struct Fill {
+    int32_t* pixels;
+    int16_t* depth;
+    int32_t width, clipLeft, clipRight;
+    FillVertex b, c; // for the switch to the B-C edge
+    int32_t row, endB, endC;
+    fixed xL, slopeXL, xR, slopeR;
+    fixed qL[kAttributes], slopeQL[kAttributes], g[kAttributes];
+    Look look;
+};
+
+// The row loop: steps both edges down the triangle, switching an edge that is
+// used up to the B-C edge, and fills each row's span.
+template <int kLook> void fillRows(Fill f) {
+    fixed qb[kAttributes], qc[kAttributes];
+    attributesOf(f.b, qb);
+    attributesOf(f.c, qc);
+    Span sp{0, f.g[0],
+            0, static_cast<uint32_t>(f.g[1]) << f.look.coordUp,
+            0, static_cast<uint32_t>(f.g[2]) << f.look.coordUp,
+            0, f.g[3]};
+    for (int32_t row = f.row;; ++row) {
+        if (row >= f.endB) {
+            if (row >= f.endC) return;
+            f.endB = f.endC;
+            const fixed dy = wrapSub(f.c.sy, f.b.sy);
+            if (dy == 0) return;
+            const fixed off = row * 0x8000 - f.b.sy;
+            const EdgeDivider divide(dy);
+            f.slopeXL = divide(wrapSub(f.c.sx, f.b.sx));
+            f.xL = wrapAdd(f.b.sx, fmul(off, f.slopeXL));
+            for (int i = 0; i < kAttributes; ++i) {
+                f.slopeQL[i] = divide(wrapSub(qc[i], qb[i]));
+                f.qL[i] = wrapAdd(qb[i], fmul(off, f.slopeQL[i]));
+            }
+        } else if (row >= f.endC) {
+            f.endC = f.endB;
+            const fixed dy = wrapSub(f.b.sy, f.c.sy);
+            if (dy == 0) return;
+            f.slopeR = edgeSlope(wrapSub(f.b.sx, f.c.sx), dy);
+            f.xR = wrapAdd(f.c.sx, fmul(row * 0x8000 - f.c.sy, f.slopeR));
+        }
+
+        // Span ceil(xL) <= x < ceil(xR) inside the clip, pre-stepped to its first sample.
+        int32_t x0 = firstSample(f.xL);
+        fixed preX = (f.xL & 0x7FFF) ? 0x8000 - (f.xL & 0x7FFF) : 0;
+        if (x0 < f.clipLeft) {
+            preX += (f.clipLeft - x0) * 0x8000;
+            x0 = f.clipLeft;
+        }
+        const int32_t x1 = std::min(f.clipRight, ceilPixel(f.xR));
+        if (x0 < x1) {
+            const int32_t n = x1 - x0;
+            sp.z = wrapAdd(f.qL[0], fmul(preX, f.g[0]));
+            sp.h = wrapAdd(f.qL[3], fmul(preX, f.g[3]));
+            if constexpr (kLook >= 0) {
+                sp.s = static_cast<uint32_t>(wrapAdd(f.qL[1], fmul(preX, f.g[1]))) << f.look.coordUp;
+                sp.notT = ~(static_cast<uint32_t>(wrapAdd(f.qL[2], fmul(preX, f.g[2]))) << f.look.coordUp);
+            }
+            const int32_t i = row * f.width + x0;
+            switch (spanShade(sp.h, sp.gh, n)) {
+            case -1:
+                span<kLook, -1>(f.pixels + i, f.depth + i, n, sp, f.look);
+                break;
+            case 1:
+                span<kLook, 1>(f.pixels + i, f.depth + i, n, sp, f.look);
+                break;
+            default:
+                span<kLook, 0>(f.pixels + i, f.depth + i, n, sp, f.look);
+                break;
+            }
+        }
+
+        f.xL = wrapAdd(f.xL, f.slopeXL);
+        for (int i = 0; i < kAttributes; ++i) f.qL[i] = wrapAdd(f.qL[i], f.slopeQL[i]);
+        f.xR = wrapAdd(f.xR, f.slopeR);
+    }
+}
+
 } // namespace
 
 void TriangleRasterizer::setTarget(int32_t* pixels, int16_t* depth, int32_t width, int32_t height) {
     m_pixels = pixels;
     m_depth = depth;
-    m_width = width < 0 ? 0 : width;
-    m_height = height < 0 ? 0 : height;
+    const bool usable = pixels != nullptr && depth != nullptr && width > 0 && height > 0;
+    m_width = usable ? width : 0; // an unusable target clips everything away
+    m_height = usable ? height : 0;
     setClip(0, 0, m_width, m_height);
 }
 
@@ -217,9 +279,10 @@ ScreenVertex TriangleRasterizer::midpoint(const ScreenVertex& p, const ScreenVer
 }
 
 template <bool kReference>
-void TriangleRasterizer::drawPieces(const ScreenVertex& q1, const ScreenVertex& q2, const ScreenVertex& q3) {
+void TriangleRasterizer::drawPieces(const ScreenVertex& q1, const ScreenVertex& q2, const ScreenVertex& q3,
+                                    int32_t level) {
     ScreenVertex p1 = q1, p2 = q2, p3 = q3;
-    for (;;) {
+    for (;; ++level) {
         if (p1.invZ != kUnprojected && p2.invZ != kUnprojected && p3.invZ != kUnprojected) {
             // Winding: clockwise on screen (y down) is a front face.
             uint64_t cross =
@@ -260,10 +323,16 @@ void TriangleRasterizer::drawPieces(const ScreenVertex& q1, const ScreenVertex& 
         // Too near to split any further: every vertex at 3.0 or nearer (or unprojected).
         if (p1.invZ >= kNearInvZ && p2.invZ >= kNearInvZ && p3.invZ >= kNearInvZ) return;
 
+        // Faces with camera coordinates beyond +-2^30 (where midpoint sums wrap)
+        // or screen positions that wrap may never shrink, or split into
+        // millions of pieces: give up on them.
+        if (level >= kMaxSplitLevels || m_splitsLeft == 0) return;
+        --m_splitsLeft;
+
         ScreenVertex m12 = midpoint(p1, p2), m23 = midpoint(p2, p3), m31 = midpoint(p3, p1);
-        drawPieces<kReference>(p1, m12, m31);
-        drawPieces<kReference>(m12, p2, m23);
-        drawPieces<kReference>(m31, m23, p3);
+        drawPieces<kReference>(p1, m12, m31, level + 1);
+        drawPieces<kReference>(m12, p2, m23, level + 1);
+        drawPieces<kReference>(m31, m23, p3, level + 1);
         p1 = m23;
         p2 = m31;
         p3 = m12;
@@ -272,12 +341,16 @@ void TriangleRasterizer::drawPieces(const ScreenVertex& q1, const ScreenVertex& 
 
 void TriangleRasterizer::drawTriangle(const ScreenVertex& p1, const ScreenVertex& p2,
                                       const ScreenVertex& p3) {
-    drawPieces<false>(p1, p2, p3);
+    m_splitsLeft = kMaxSplitsPerFace;
+    drawPieces<false>(p1, p2, p3, 0);
+    m_splitCount += kMaxSplitsPerFace - m_splitsLeft;
 }
 
 void TriangleRasterizer::drawTriangleReference(const ScreenVertex& p1, const ScreenVertex& p2,
                                                const ScreenVertex& p3) {
-    drawPieces<true>(p1, p2, p3);
+    m_splitsLeft = kMaxSplitsPerFace;
+    drawPieces<true>(p1, p2, p3, 0);
+    m_splitCount += kMaxSplitsPerFace - m_splitsLeft;
 }
 
 void TriangleRasterizer::fillTriangle(const FillVertex& a, const FillVertex& b, const FillVertex& c) {
@@ -286,109 +359,80 @@ void TriangleRasterizer::fillTriangle(const FillVertex& a, const FillVertex& b, 
     const int32_t area = wrapSub(fmul(bdx, cdy), fmul(cdx, bdy));
     const int32_t inv = area == 0 ? 1 : finv(area);
 
-    fixed qa[kAttributes], qb[kAttributes], qc[kAttributes], g[kAttributes];
+    Fill f;
+    f.pixels = m_pixels;
+    f.depth = m_depth;
+    f.width = m_width;
+    f.clipLeft = m_clipLeft;
+    f.clipRight = m_clipRight;
+    f.b = b;
+    f.c = c;
+
+    fixed qa[kAttributes], qb[kAttributes], qc[kAttributes];
     attributesOf(a, qa);
     attributesOf(b, qb);
     attributesOf(c, qc);
     for (int i = 0; i < kAttributes; ++i)
-        g[i] = fmul(inv, wrapSub(fmul(cdy, wrapSub(qb[i], qa[i])), fmul(bdy, wrapSub(qc[i], qa[i]))));
+        f.g[i] = fmul(inv, wrapSub(fmul(cdy, wrapSub(qb[i], qa[i])), fmul(bdy, wrapSub(qc[i], qa[i]))));
 
     // First sample row at or below the top vertex, inside the clip, and the pre-step down to it.
-    int32_t row = firstSample(a.sy);
+    f.row = firstSample(a.sy);
     fixed pre = (a.sy & 0x7FFF) ? 0x8000 - (a.sy & 0x7FFF) : 0;
-    if (row < m_clipTop) {
-        pre += (m_clipTop - row) * 0x8000;
-        row = m_clipTop;
+    if (f.row < m_clipTop) {
+        pre += (m_clipTop - f.row) * 0x8000;
+        f.row = m_clipTop;
     }
-    int32_t endB = std::min(m_clipBottom, ceilPixel(b.sy));
-    int32_t endC = std::min(m_clipBottom, ceilPixel(c.sy));
+    f.endB = std::min(m_clipBottom, ceilPixel(b.sy));
+    f.endC = std::min(m_clipBottom, ceilPixel(c.sy));
 
-    fixed xL = a.sx, slopeXL = 0;
-    fixed qL[kAttributes] = {qa[0], qa[1], qa[2], qa[3]}, slopeQL[kAttributes] = {0, 0, 0, 0};
-    if (row < endB) {
-        slopeXL = edgeSlope(bdx, bdy);
-        xL = wrapAdd(a.sx, fmul(pre, slopeXL));
+    // Left edge A-B; when it has no row, the first row switches to B-C.
+    f.xL = a.sx;
+    f.slopeXL = 0;
+    for (int i = 0; i < kAttributes; ++i) {
+        f.qL[i] = qa[i];
+        f.slopeQL[i] = 0;
+    }
+    if (f.row < f.endB) {
+        const EdgeDivider divide(bdy);
+        f.slopeXL = divide(bdx);
+        f.xL = wrapAdd(a.sx, fmul(pre, f.slopeXL));
         for (int i = 0; i < kAttributes; ++i) {
-            slopeQL[i] = edgeSlope(wrapSub(qb[i], qa[i]), bdy);
-            qL[i] = wrapAdd(qa[i], fmul(pre, slopeQL[i]));
+            f.slopeQL[i] = divide(wrapSub(qb[i], qa[i]));
+            f.qL[i] = wrapAdd(qa[i], fmul(pre, f.slopeQL[i]));
         }
-    } else if (row >= endC) {
+    } else if (f.row >= f.endC) {
         return;
     }
-    fixed xR = a.sx, slopeR = 0;
-    if (row < endC) {
-        slopeR = edgeSlope(cdx, cdy);
-        xR = wrapAdd(a.sx, fmul(pre, slopeR));
+    // Right edge A-C: only x is stepped.
+    f.xR = a.sx;
+    f.slopeR = 0;
+    if (f.row < f.endC) {
+        f.slopeR = edgeSlope(cdx, cdy);
+        f.xR = wrapAdd(a.sx, fmul(pre, f.slopeR));
     }
 
     // The face's look, fixed for the whole triangle.
-    Look look{m_texels, 0, m_sizeLog2, m_flatColour};
-    uint32_t coordUp = 0;
-    if (look.texels != nullptr && look.sizeLog2 == 0) {
-        look.flatColour = look.texels[0]; // a single texel: every fetch reads it
-        look.texels = nullptr;
-    } else if (look.texels != nullptr) {
-        look.downShift = 32 - look.sizeLog2;
-        coordUp = 8 + m_coordShift; // moves bits k .. k+L-1 of s and t to the top
+    f.look = {m_texels, 0, m_sizeLog2, 0, m_flatColour};
+    if (m_texels != nullptr && m_sizeLog2 == 0) {
+        f.look.flatColour = m_texels[0]; // a single texel: every fetch reads it
+        f.look.texels = nullptr;
+    } else if (m_texels != nullptr) {
+        f.look.downShift = 32 - m_sizeLog2;
+        f.look.coordUp = 8 + m_coordShift;
     }
-    const TexturedSpan texturedSpan = texturedSpanFor(look.sizeLog2);
-    Span sp{0, g[0], 0, static_cast<uint32_t>(g[1]) << coordUp, 0, static_cast<uint32_t>(g[2]) << coordUp,
-            0, g[3]};
-
-    int32_t* const pixels = m_pixels;
-    int16_t* const depth = m_depth;
-    for (;; ++row) {
-        if (row >= endB) {
-            if (row >= endC) return;
-            endB = endC;
-            const fixed dy = wrapSub(c.sy, b.sy);
-            if (dy == 0) return;
-            const fixed off = row * 0x8000 - b.sy;
-            slopeXL = edgeSlope(wrapSub(c.sx, b.sx), dy);
-            xL = wrapAdd(b.sx, fmul(off, slopeXL));
-            for (int i = 0; i < kAttributes; ++i) {
-                slopeQL[i] = edgeSlope(wrapSub(qc[i], qb[i]), dy);
-                qL[i] = wrapAdd(qb[i], fmul(off, slopeQL[i]));
-            }
-        } else if (row >= endC) {
-            endC = endB;
-            const fixed dy = wrapSub(b.sy, c.sy);
-            if (dy == 0) return;
-            slopeR = edgeSlope(wrapSub(b.sx, c.sx), dy);
-            xR = wrapAdd(c.sx, fmul(row * 0x8000 - c.sy, slopeR));
-        }
-
-        int32_t x0 = firstSample(xL);
-        fixed preX = (xL & 0x7FFF) ? 0x8000 - (xL & 0x7FFF) : 0;
-        if (x0 < m_clipLeft) {
-            preX += (m_clipLeft - x0) * 0x8000;
-            x0 = m_clipLeft;
-        }
-        const int32_t x1 = std::min(m_clipRight, ceilPixel(xR));
-        if (x0 < x1) {
-            const int32_t n = x1 - x0;
-            sp.z = wrapAdd(qL[0], fmul(preX, g[0]));
-            sp.h = wrapAdd(qL[3], fmul(preX, g[3]));
-            const int shade = spanShade(sp.h, sp.gh, n);
-            const int32_t i = row * m_width + x0;
-            if (look.texels == nullptr) {
-                if (shade != 0)
-                    spanFlat(pixels + i, depth + i, n, sp.z, sp.gz, shadeColour(look.flatColour, shade < 0));
-                else
-                    spanFlatShaded(pixels + i, depth + i, n, sp, look.flatColour);
-            } else {
-                sp.s = static_cast<uint32_t>(wrapAdd(qL[1], fmul(preX, g[1]))) << coordUp;
-                sp.t = static_cast<uint32_t>(wrapAdd(qL[2], fmul(preX, g[2]))) << coordUp;
-                if (shade != 0)
-                    texturedSpan(pixels + i, depth + i, n, sp, look, shade < 0,
-                                 shade < 0 ? 0x7F7F7Fu : 0xFFFFFFu);
-                else
-                    spanTexturedShaded(pixels + i, depth + i, n, sp, look);
-            }
-        }
-
-        xL = wrapAdd(xL, slopeXL);
-        for (int i = 0; i < kAttributes; ++i) qL[i] = wrapAdd(qL[i], slopeQL[i]);
-        xR = wrapAdd(xR, slopeR);
+    if (f.look.texels == nullptr) return fillRows<-1>(f);
+    switch (m_sizeLog2) {
+    case 4:
+        return fillRows<4>(f);
+    case 5:
+        return fillRows<5>(f);
+    case 6:
+        return fillRows<6>(f);
+    case 7:
+        return fillRows<7>(f);
+    case 8:
+        return fillRows<8>(f);
+    default:
+        return fillRows<0>(f);
     }
 }

@@ -26,25 +26,27 @@ struct ProjectedPoint {
     int32_t invZ = 0;
 };
 
-// The invZ of a point nearer than 2.0, which is never projected.
+// The invZ of a point nearer than 2.0, which is never projected. A point at
+// exactly 2.0 projects to this same value and counts as unprojected too.
 inline constexpr int32_t kUnprojected = 0x20000000;
 // invZ at and above this value means 3.0 or nearer.
 inline constexpr int32_t kNearInvZ = 0x15555555;
 // Triangles up to this many pixel columns and rows are filled without splitting.
 inline constexpr int32_t kMaxFillSpan = 64;
+// Limits of splitting, far beyond what any face of the game needs (each level
+// halves a piece's camera-space extent, and pieces outside the clip are not
+// split): only faces with camera coordinates near the 32-bit limits, whose
+// midpoint sums or screen positions wrap, reach them. Such a face is drawn
+// only in part instead of splitting forever or into millions of pieces.
+inline constexpr int32_t kMaxSplitLevels = 48;
+inline constexpr uint32_t kMaxSplitsPerFace = 1u << 16;
 // Pixels whose interpolated shade value is at or below this are drawn at half brightness.
 inline constexpr int32_t kHalfShade = -0x200000;
 // The flat colour of an untextured face whose material has no colour of its own.
 inline constexpr int32_t kMissingTextureColour = 0x808080;
 
-// Wrapping 32-bit sum and difference: positions, depths, texture coordinates
-// and shades are stepped in 32 bits and wrap by design on degenerate input.
-constexpr int32_t wrapAdd(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-constexpr int32_t wrapSub(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
+// Positions, depths, texture coordinates and shades are stepped in 32 bits and
+// wrap by design on degenerate input (wrapAdd, wrapSub of math/Fixed.h).
 
 // The per-row slope dq/dy of an edge: with a 64-bit reciprocal when dy is 1.0 or
 // more, else with the 32-bit one. dy must not be 0.
@@ -65,12 +67,13 @@ class TriangleRasterizer {
 public:
     // The pixel store (width x height, row stride width) and its depth buffer
     // (one entry per pixel). Resets the clip rectangle to the whole target.
+    // Without both stores, nothing is drawn.
     void setTarget(int32_t* pixels, int16_t* depth, int32_t width, int32_t height);
     // The half-open rectangle drawing is limited to, clamped to the target.
     void setClip(int32_t left, int32_t top, int32_t right, int32_t bottom);
     // Projection scale in whole pixels and where the optical axis meets the screen (fixed pixels).
     void setProjection(int32_t focalLength, fixed centreX, fixed centreY);
-    // Texture of the faces drawn next: 2^sizeLog2 square texels (row-major; only
+    // Texture of the faces drawn next: 2^sizeLog2 x 2^sizeLog2 texels (row-major; only
     // the low 24 bits of each word are used), texture coordinates scaled by
     // coordShift. The texels must stay alive while faces are drawn. Without
     // texels, or when the size and shift give no valid texel address
@@ -102,7 +105,12 @@ public:
 
     // How many times drawTriangle (either form) has called a fill; for tests and benchmarks.
     uint64_t fillCount() const { return m_fillCount; }
-    void resetFillCount() { m_fillCount = 0; }
+    // How many times drawTriangle (either form) has split a piece into four.
+    uint64_t splitCount() const { return m_splitCount; }
+    void resetCounts() {
+        m_fillCount = 0;
+        m_splitCount = 0;
+    }
 
     int32_t* pixels() const { return m_pixels; }
     int16_t* depth() const { return m_depth; }
@@ -118,7 +126,7 @@ public:
 
 private:
     template <bool kReference>
-    void drawPieces(const ScreenVertex& p1, const ScreenVertex& p2, const ScreenVertex& p3);
+    void drawPieces(const ScreenVertex& p1, const ScreenVertex& p2, const ScreenVertex& p3, int32_t level);
     ScreenVertex midpoint(const ScreenVertex& p, const ScreenVertex& q) const;
 
     int32_t* m_pixels = nullptr;
@@ -138,4 +146,6 @@ private:
     int32_t m_coordShift = 0;
     int32_t m_flatColour = kMissingTextureColour;
     uint64_t m_fillCount = 0;
+    uint64_t m_splitCount = 0;
+    uint32_t m_splitsLeft = 0; // of the face being drawn
 };

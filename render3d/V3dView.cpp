@@ -14,7 +14,9 @@ inline int32_t wrapSum(std::initializer_list<int32_t> terms) {
 }
 } // namespace
 
-V3dView::V3dView() : light(new Vector()) { m_viewMatrix = new Vmat(); }
+V3dView::V3dView() : light(new Vector()) {
+    m_viewMatrix = new Vmat();
+}
 
 void V3dView::setSize(int32_t w, int32_t h) {
     if (w == m_width && h == m_height && w == requestedWidth.load() && h == requestedHeight.load()) return;
@@ -67,7 +69,8 @@ void V3dView::layout(fixed, fixed, fixed) {
 
 void V3dView::traverse(Vsprite* node, Vmat* parent) {
     for (; node; node = node->m_next.get()) {
-        bool is3d = node->m_model || node->m_viewMatrix || (node->m_firstChild && node->m_firstChild->m_model);
+        bool is3d =
+            node->m_model || node->m_viewMatrix || (node->m_firstChild && node->m_firstChild->m_model);
         if (!is3d) {
             node->layout(0, 0, 0x8000);
             continue;
@@ -116,8 +119,9 @@ void V3dView::traverse(Vsprite* node, Vmat* parent) {
                 if (node->m_parent) node->m_parent->m_depth = node->m_depth;
             }
         } else if (node->m_pictureIndex != -1) {
-            int32_t s = wrapSum({v->checksum(), static_cast<int32_t>(static_cast<uint32_t>(node->m_pictureIndex) * 0x800000u),
-                                 node->m_scale, node->m_opacity, centreY, m_width, m_height});
+            int32_t s = wrapSum(
+                {v->checksum(), static_cast<int32_t>(static_cast<uint32_t>(node->m_pictureIndex) * 0x800000u),
+                 node->m_scale, node->m_opacity, centreY, m_width, m_height});
             if (s != node->m_stamp) {
                 node->m_stamp = s;
                 fixed z = v->m14;
@@ -134,7 +138,8 @@ void V3dView::traverse(Vsprite* node, Vmat* parent) {
                 }
             }
         }
-        if (node->m_firstChild && (node->m_model || node->m_width == 0)) traverse(node->m_firstChild.get(), v);
+        if (node->m_firstChild && (node->m_model || node->m_width == 0))
+            traverse(node->m_firstChild.get(), v);
     }
 }
 
@@ -155,7 +160,8 @@ void V3dView::transformModel(V3dModel* model, Vmat* m, int32_t first, int32_t en
     const int16_t* ys = model->vy.data;
     const int16_t* zs = model->vz.data;
     for (int32_t v = first; v < end; ++v) {
-        uint32_t x = static_cast<uint32_t>(xs[v]), y = static_cast<uint32_t>(ys[v]), z = static_cast<uint32_t>(zs[v]);
+        uint32_t x = static_cast<uint32_t>(xs[v]), y = static_cast<uint32_t>(ys[v]),
+                 z = static_cast<uint32_t>(zs[v]);
         auto rx = static_cast<int32_t>(x * static_cast<uint32_t>(m->m0) + y * static_cast<uint32_t>(m->m4) +
                                        z * static_cast<uint32_t>(m->m8));
         auto ry = static_cast<int32_t>(x * static_cast<uint32_t>(m->m1) + y * static_cast<uint32_t>(m->m5) +
@@ -227,8 +233,9 @@ void V3dView::drawModel(Vsprite* node, int32_t x0, int32_t y0, int32_t x1, int32
     for (int32_t f = model->corner1.length - 1; f >= 0; --f) {
         int32_t a[3] = {model->corner1[f], model->corner2[f], model->corner3[f]};
         int32_t materialIndex = static_cast<int8_t>(model->faceMaterial[f]);
-        currentMaterial = materialIndex >= 0 && materialIndex < materialTable.length ? materialTable[materialIndex]
-                                                                                     : nullptr;
+        currentMaterial = materialIndex >= 0 && materialIndex < materialTable.length
+                              ? materialTable[materialIndex]
+                              : nullptr;
         useMaterial(currentMaterial.get());
         ScreenVertex p[3];
         for (int i = 0; i < 3; ++i) {

@@ -1,5 +1,6 @@
 #include "render3d/VpolyTerrain.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "media/Vpicture.h"
@@ -8,6 +9,9 @@ namespace {
 constexpr int32_t kGridSide = 256;
 constexpr int32_t kGridCells = kGridSide * kGridSide;
 constexpr int32_t kStoreGrowth = 2048;
+// The most records the edge store grows to. A 512-row battlefield needs a few tens of
+// thousands; the bound keeps a hostile drawing from taking unbounded memory and time.
+constexpr int32_t kMaxEdgeRecords = 1 << 18;
 
 inline int32_t recordX(int32_t record) {
     return record & 0x1FFF;
@@ -59,7 +63,7 @@ void VpolyTerrain::initMap(int32_t width, int32_t rows, int32_t capacity, int32_
     allocTables(tableSize);
     setSize(width, rows);
     if (rowStart.data && rowStart.length == rows + 1) {
-        for (int32_t i = 0; i <= rows; ++i) rowStart[i] = 0;
+        for (int32_t i = 0; i <= rows; ++i) rowStart[i] = rowCursor[i] = 0;
     } else {
         rowStart = IntArray::create(rows + 1);
         rowCursor = IntArray::create(rows + 1);
@@ -70,13 +74,16 @@ void VpolyTerrain::initMap(int32_t width, int32_t rows, int32_t capacity, int32_
     if (rowStart.data) rowStart[rows] = edgeCapacity;
     gapSize = edgeCapacity;
     cacheRow = -1;
+    m_edgeStoreFull = false;
+    ++m_regionsVersion;
 }
 
-void VpolyTerrain::moveGapBehind(int32_t row) {
+bool VpolyTerrain::moveGapBehind(int32_t row) {
     const int32_t rows = m_height;
     int32_t* e = edges.data;
     if (gapSize == 0) {
         // Full: grow by a block and open the gap right behind this row.
+        if (edgeCapacity + kStoreGrowth > kMaxEdgeRecords) return false;
         int32_t end = rowStart[row + 1];
         IntArray bigger = IntArray::create(edgeCapacity + kStoreGrowth);
         if (!bigger.data) fatalOutOfMemory(static_cast<uint64_t>(edgeCapacity + kStoreGrowth) * 4);
@@ -100,6 +107,7 @@ void VpolyTerrain::moveGapBehind(int32_t row) {
         for (int32_t r = gapRow; r <= row; ++r) rowStart[r] -= gapSize;
     }
     gapRow = row + 1;
+    return true;
 }
 
 void VpolyTerrain::addEdge(int32_t x, int32_t row, int32_t nextX, int32_t otherFill, int32_t region,
@@ -110,7 +118,10 @@ void VpolyTerrain::addEdge(int32_t x, int32_t row, int32_t nextX, int32_t otherF
     if (dx > 8191) dx = 8191;
     if (dx < -8191) dx = -8191;
 
-    moveGapBehind(row);
+    if (!moveGapBehind(row)) {
+        m_edgeStoreFull = true;
+        return;
+    }
     int32_t begin = rowStart[row];
     int32_t end = rowStart[row + 1] - gapSize; // the gap now starts here
     int32_t i = begin;
@@ -138,9 +149,12 @@ int32_t VpolyTerrain::closeEdges() {
         for (int32_t r = gapRow; r <= rows; ++r) rowStart[r] -= gapSize;
     }
     for (int32_t r = 0; r < rows; ++r) rowCursor[r] = rowStart[r];
-    int32_t count = edgeCapacity - gapSize;
+    // The store now ends at the last record, with no gap: closing again changes nothing.
+    edgeCapacity -= gapSize;
+    gapSize = 0;
     gapRow = rows;
-    return count;
+    ++m_regionsVersion;
+    return edgeCapacity;
 }
 
 void VpolyTerrain::addLine(fixed x0, fixed y0, fixed x1, fixed y1, int32_t fillA, int32_t fillB) {
@@ -157,7 +171,13 @@ void VpolyTerrain::addLine(fixed x0, fixed y0, fixed x1, fixed y1, int32_t fillA
     if (bottom - top > 1) slope /= bottom - top;
     int32_t region = down ? fillA : fillB;
     int32_t other = down ? fillB : fillA;
-    for (int32_t r = top; r < bottom; ++r) {
+    // Rows outside the map take no crossing: start at the first row inside (the wrapping
+    // product advances `current` exactly as that many single steps would).
+    int32_t first = top < 0 ? 0 : top;
+    int32_t last = bottom > m_height ? m_height : bottom;
+    current = static_cast<int32_t>(static_cast<uint32_t>(current) +
+                                   static_cast<uint32_t>(first - top) * static_cast<uint32_t>(slope));
+    for (int32_t r = first; r < last; ++r) {
         addEdge(current >> 15, r, (current + slope) >> 15, other, region, r == top);
         current += slope;
     }
@@ -170,13 +190,15 @@ int32_t VpolyTerrain::regionAt(fixed x, fixed y) {
     int32_t e = x >> 11;
     cacheRow = row;
     cacheLo = 0;
-    if (!rowStart.data || row + 1 >= rowStart.length) {
+    if (!rowStart.data || row < 0 || row + 1 >= rowStart.length) {
         cacheHi = 0x7FFFFFFF;
         cacheRegion = 0;
         return 0;
     }
+    const int32_t begin = rowStart[row];
     const int32_t d = rowStart[row + 1];
     int32_t i = rowCursor[row];
+    if (i < begin) i = begin; // only before the map is closed
     if (i >= d) {
         cacheHi = 0x7FFFFFFF;
         cacheRegion = 0;
@@ -202,7 +224,7 @@ int32_t VpolyTerrain::regionAt(fixed x, fixed y) {
             next = i;
             break;
         }
-        if (i == rowStart[row]) {
+        if (i <= begin) {
             region = 0;
             next = i;
             break;
@@ -285,18 +307,20 @@ void VpolyTerrain::buildHeights() {
     ByteArray scratch = ByteArray::create(kGridCells);
     smooth(heights, scratch);
     smooth(heights, scratch);
+    heightsChanged();
 }
 
 int32_t VpolyTerrain::crater(fixed x, fixed level, fixed z, fixed radius) {
     if (!heights.data) return 0;
     fixed r2 = fmul(radius, radius);
     bool changed = false;
-    int32_t rowEnd = (z + radius + 0xFFFF) >> 16;
-    int32_t colEnd = (x + radius + 0xFFFF) >> 16;
-    for (int32_t cz = (z - radius) >> 16; cz < rowEnd; ++cz) {
-        if (cz < 0 || cz >= kGridSide) continue;
-        for (int32_t cx = (x - radius) >> 16; cx < colEnd; ++cx) {
-            if (cx < 0 || cx >= kGridSide) continue;
+    // Cells outside the grid are skipped: the ranges start and end inside it.
+    int32_t rowBegin = std::max((z - radius) >> 16, 0);
+    int32_t rowEnd = std::min((z + radius + 0xFFFF) >> 16, kGridSide);
+    int32_t colBegin = std::max((x - radius) >> 16, 0);
+    int32_t colEnd = std::min((x + radius + 0xFFFF) >> 16, kGridSide);
+    for (int32_t cz = rowBegin; cz < rowEnd; ++cz) {
+        for (int32_t cx = colBegin; cx < colEnd; ++cx) {
             fixed ox = cx * 0x10000 - x;
             fixed oz = cz * 0x10000 - z;
             fixed dist2 = fmul(ox, ox) + fmul(oz, oz);
@@ -311,10 +335,100 @@ int32_t VpolyTerrain::crater(fixed x, fixed level, fixed z, fixed radius) {
             }
         }
     }
+    if (changed) heightsChanged();
     return changed ? 1 : 0;
 }
 
-uint32_t VpolyTerrain::shadeColour(uint32_t colour, fixed k) { return shadeColourValue(colour, k); }
+const int32_t* VpolyTerrain::cellInfo() {
+    if (!heights.data || heights.length < kGridCells) return nullptr;
+    if (m_cellInfoVersion != m_heightsVersion || m_cellInfoGrid != heights.data || !m_cellInfo.data)
+        buildCellInfo();
+    return m_cellInfo.data;
+}
+
+fixed VpolyTerrain::maxGroundHeight() {
+    return cellInfo() ? m_maxGroundHeight : 0;
+}
+
+void VpolyTerrain::buildCellInfo() {
+    if (!m_cellInfo.data) m_cellInfo = IntArray::create(kGridCells);
+    const uint8_t* h = heights.data;
+    int32_t* info = m_cellInfo.data;
+    int32_t highest = 0;
+    for (int32_t k = 0; k < kGridCells; ++k) {
+        int32_t e = h[k];
+        bool flat = e == h[(k + 1) & 0xFFFF] && e == h[(k + 256) & 0xFFFF] && e == h[(k + 257) & 0xFFFF];
+        info[k] = flat ? e << 12 : -2;
+        if (e > highest) highest = e;
+    }
+    // The cells heightAt reads one unit east and south of a point of cell k.
+    for (int32_t k = 0; k < kGridCells; ++k) {
+        int32_t v = info[k];
+        if (v < 0) continue;
+        int32_t cx = k & 0xFF, cz = k >> 8;
+        int32_t east = (cz << 8) | ((cx + 1) & 0xFF);
+        int32_t south = (((cz + 1) << 8) | cx) & 0xFFFF;
+        int32_t southEast = (((cz + 1) << 8) | ((cx + 1) & 0xFF)) & 0xFFFF;
+        // Bit 0 of a neighbour may be set already; a sloped -2 never matches.
+        if ((info[east] & ~1) == v && (info[south] & ~1) == v && (info[southEast] & ~1) == v) info[k] = v | 1;
+    }
+    m_maxGroundHeight = highest << 12;
+    m_cellInfoGrid = h;
+    m_cellInfoVersion = m_heightsVersion;
+}
+
+const uint8_t* VpolyTerrain::regionSquares() {
+    if (m_regionSquaresVersion != m_regionsVersion || !m_regionSquares.data) buildRegionSquares();
+    return m_regionSquares.data;
+}
+
+void VpolyTerrain::buildRegionSquares() {
+    constexpr int32_t side = 512;
+    if (!m_regionSquares.data) m_regionSquares = ByteArray::create(side * side);
+    uint8_t* squares = m_regionSquares.data;
+    m_regionSquaresVersion = m_regionsVersion;
+    std::memset(squares, 0xFF, side * side);
+    // Only a closed 512 x 512 map: while building, rows still hold the free gap.
+    if (m_width != side || m_height != side || !rowStart.data || rowStart.length != side + 1 ||
+        gapSize != 0 || !edges.data)
+        return;
+    IntArray lowestEnd = IntArray::create(edges.length + 1); // per record: min of its ends and all after it
+    for (int32_t row = 0; row < side; ++row) {
+        uint8_t* line = squares + row * side;
+        const int32_t begin = rowStart[row], end = rowStart[row + 1];
+        if (begin < 0 || begin > end || end > edges.length) continue;
+        int32_t lowest = 0x7FFFFFFF;
+        for (int32_t j = end; j-- > begin;) {
+            int32_t rx = recordX(edges[j]), otherEnd = rx + recordDx(edges[j]);
+            lowest = std::min({lowest, rx, otherEnd});
+            lowestEnd[j] = lowest;
+        }
+        // A square [lo, lo + 15] (1/16 units) is uniform when every crossing lies wholly
+        // at or left of lo (regionAt passes it) or starts right of lo + 15 and ends at
+        // or right of it (the walk stops there). Records are sorted by x, so those left
+        // of a uniform square come first, and its region is that of the last of them.
+        int32_t k = begin; // first record not wholly left of the current square
+        int32_t region = 0;
+        for (int32_t x = 0; x < side; ++x) {
+            const int32_t lo = x * 16, hi = lo + 15;
+            while (k < end) {
+                int32_t rx = recordX(edges[k]), otherEnd = rx + recordDx(edges[k]);
+                if (std::max(rx, otherEnd) > lo) break;
+                region = recordRegion(edges[k]);
+                ++k;
+            }
+            bool uniform = k == end || (recordX(edges[k]) > hi && lowestEnd[k] >= hi);
+            // Right of a row's last crossing regionAt answers 0 or that crossing's
+            // region, depending on where its walk starts: uniform only when both are 0.
+            if (uniform && k == end && region != 0) uniform = false;
+            if (uniform) line[x] = static_cast<uint8_t>(region);
+        }
+    }
+}
+
+uint32_t VpolyTerrain::shadeColour(uint32_t colour, fixed k) {
+    return shadeColourValue(colour, k);
+}
 
 fixed heightAt(const VpolyTerrain* map, fixed x, fixed z) {
     const ByteArray& h = map->heights;

@@ -29,9 +29,11 @@ public:
     virtual int32_t addValue(int32_t v);
     // Inserts one crossing into `row` (x and nextX in 1/16 units). Calls with x
     // above 8191 or a row outside the map are rejected; x below 0 is taken as 0.
+    // Once the store has grown to its bound every further call is rejected and
+    // edgeStoreFull says so.
     virtual void addEdge(int32_t x, int32_t row, int32_t nextX, int32_t otherFill, int32_t region,
                          bool first);
-    // Ends building; returns the number of records.
+    // Ends building: closes the free gap; returns the number of records.
     virtual int32_t closeEdges();
     // Sizes the map and empties the edge store (capacity records at first) and the value table.
     virtual void initMap(int32_t width, int32_t rows, int32_t capacity, int32_t tableSize);
@@ -71,7 +73,26 @@ public:
     // The region at (x, y) by walking the row from its cursor; fills the cache.
     int32_t regionAt(fixed x, fixed y);
     void invalidateRegionCache() { cacheRow = -1; }
+    // Tables for the terrain view's fast path, built on first use after the map or
+    // its heights changed.
+    // cellInfo()[k], for grid cell k (the index heightAt forms): the cell's height
+    // (byte << 12) when its four corners are equal, with bit 0 set when the cells
+    // east, south and south-east of it are flat at the same height too (so heightAt
+    // answers that height anywhere in the cell and one unit further east and south);
+    // -2 when the cell slopes.
+    const int32_t* cellInfo();
+    // regionSquares()[row * 512 + x]: the region regionAt answers everywhere in the
+    // unit square at (x, row), or 0xFF when a crossing passes through the square
+    // (always 0xFF when the map is not 512 x 512).
+    const uint8_t* regionSquares();
+    // The highest height of the grid (0 before it is built).
+    fixed maxGroundHeight();
+    // Tells the tables that `heights` was written directly; buildHeights and crater
+    // say so themselves.
+    void heightsChanged() { ++m_heightsVersion; }
+
     bool valueTableFull() const { return m_valueTableFull; }
+    bool edgeStoreFull() const { return m_edgeStoreFull; }
     int32_t rows() const { return m_height; }
 
     int32_t cacheRegion = 0;
@@ -93,9 +114,21 @@ public:
     ByteArray heights;
 
 private:
-    // Moves the free gap to the end of `row` (growing the store when it is full).
-    void moveGapBehind(int32_t row);
+    // Moves the free gap to the end of `row`, growing the store when it is full;
+    // false when it may not grow any more.
+    bool moveGapBehind(int32_t row);
+    void buildCellInfo();
+    void buildRegionSquares();
     bool m_valueTableFull = false;
+    bool m_edgeStoreFull = false;
+    uint32_t m_heightsVersion = 1;
+    uint32_t m_regionsVersion = 1;
+    uint32_t m_cellInfoVersion = 0;
+    uint32_t m_regionSquaresVersion = 0;
+    const uint8_t* m_cellInfoGrid = nullptr;
+    IntArray m_cellInfo;
+    ByteArray m_regionSquares;
+    fixed m_maxGroundHeight = 0;
 };
 
 // Ground height at world (x, z) from a 256 x 256 grid, bilinear over the cell
@@ -129,7 +162,8 @@ inline uint32_t shadeColourValue(uint32_t colour, fixed k) {
     if (r > 255) r = 255;
     if (g > 255) g = 255;
     if (b > 255) b = 255;
-    return 0xFF000000u | static_cast<uint32_t>(r << 16) | static_cast<uint32_t>(g << 8) | static_cast<uint32_t>(b);
+    return 0xFF000000u | static_cast<uint32_t>(r << 16) | static_cast<uint32_t>(g << 8) |
+           static_cast<uint32_t>(b);
 }
 
 // Ground height at world (x, z), bilinear over the grid cell (flat cells exact);

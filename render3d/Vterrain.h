@@ -30,6 +30,8 @@ public:
     virtual void drawPictureChildren(const IntArray& target, int32_t stride, int32_t height, int32_t x0,
                                      int32_t y0, int32_t x1, int32_t y1);
     // Renders ground and sky into the half-open rectangle of target (stride pixels a row).
+    // The fast path: the map's lookup tables stand in for most height and region
+    // lookups; the pixels are those of renderColumnsReference, bit for bit.
     virtual void renderColumns(const IntArray& target, int32_t stride, int32_t height, int32_t x0, int32_t y0,
                                int32_t x1, int32_t y1);
     virtual fixed groundHeight(fixed x, fixed z);
@@ -43,6 +45,11 @@ public:
     // the horizon distance, horizonColour below it. Sizes columnTop too, so it
     // must follow every size change.
     virtual void setSky(uint32_t topColour, uint32_t horizonColour);
+
+    // The same rendering written plainly, one heightAt per step and the region cache
+    // for every sample: the reference the fast path is tested against.
+    void renderColumnsReference(const IntArray& target, int32_t stride, int32_t height, int32_t x0,
+                                int32_t y0, int32_t x1, int32_t y1);
 
     // The positioning pass proper: re-renders on a camera change, re-places moved children.
     void renderChangeDetect(fixed x, fixed y, fixed scale);

@@ -38,3 +38,11 @@ std::FILE* openDataFile(const char* name, const char* mode) {
     if (!resolvePath(name, path)) return nullptr;
     return std::fopen(path, mode);
 }
+
+long bytesLeft(std::FILE* file) {
+    long here = std::ftell(file);
+    if (here < 0 || std::fseek(file, 0, SEEK_END) != 0) return -1;
+    long end = std::ftell(file);
+    std::fseek(file, here, SEEK_SET);
+    return end < here ? -1 : end - here;
+}

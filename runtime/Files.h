@@ -20,3 +20,7 @@ bool resolvePath(const char* name, char* out);
 
 // fopen of a resolved name; null when the path does not fit or the file cannot be opened.
 std::FILE* openDataFile(const char* name, const char* mode);
+
+// The bytes from the file's read position to its end, the position kept; -1 when
+// the file cannot tell. Readers cap the lengths a file claims by it.
+long bytesLeft(std::FILE* file);

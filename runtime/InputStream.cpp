@@ -15,6 +15,12 @@ int32_t InputStream::read(ByteArray bytes, int32_t offset, int32_t n) {
     return got == 0 ? -1 : static_cast<int32_t>(got);
 }
 
+int32_t InputStream::readByte() {
+    if (!file) return -1;
+    int c = std::fgetc(file);
+    return c == EOF ? -1 : c;
+}
+
 void InputStream::close() {
     if (file) std::fclose(file);
     file = nullptr;

@@ -16,6 +16,8 @@ public:
     // Reads up to n bytes into bytes[offset..]; the number read, or -1 when
     // nothing could be read or no file is open. Never writes past the array.
     int32_t read(ByteArray bytes, int32_t offset, int32_t n);
+    // The next byte (0..255), or -1 at the end or when no file is open.
+    int32_t readByte();
     void close();
     bool isOpen() const { return file != nullptr; }
 

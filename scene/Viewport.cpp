@@ -13,9 +13,6 @@ constexpr int32_t kFadeSteps = 18;
 int32_t now() {
     return static_cast<int32_t>(tickCount());
 }
-constexpr int32_t wrapSub(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
 
 // A rectangle of the dirty list.
 struct Rect {

@@ -95,6 +95,11 @@ void Vphob::setPos(fixed x, fixed y, fixed z) {
     m_pos->setXyz(x, y, z);
 }
 
+void Vphob::placeAt(fixed x, fixed y, fixed z) {
+    setPosition(x, y, z);
+    setPos(x, y, z);
+}
+
 void Vphob::setVelocity(fixed x, fixed y, fixed z) {
     m_velocity->setXyz(x, y, z);
 }

@@ -57,6 +57,8 @@ public:
     // Sets m_pos only. saveState takes m_pos back from the node at the start of
     // every substep, so a caller moving the body also calls setPosition.
     virtual void setPos(fixed x, fixed y, fixed z);
+    // Moves the body to (x, y, z): setPosition and setPos.
+    void placeAt(fixed x, fixed y, fixed z);
     virtual void setVelocity(fixed x, fixed y, fixed z);
     // Goes back to the start of the substep: position (node included) and velocity.
     virtual void restoreState();

@@ -9,16 +9,6 @@
 
 int32_t layoutMargin = 2;
 
-namespace {
-// Wrapping 32-bit arithmetic for the stamps and the placement sums.
-constexpr int32_t wrapAdd(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-constexpr int32_t wrapMul(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-}
-} // namespace
-
 Vsprite::Vsprite() = default;
 
 Vsprite::Vsprite(V3dModel* model) : m_model(model), m_maxScale(0) {

@@ -1,5 +1,8 @@
 #include "ui/Vfont.h"
 
+#include "media/CompactNumber.h"
+#include "runtime/Files.h"
+
 namespace {
 // Character codes run from -128 to 127; a table for more than that is not a font.
 constexpr int32_t kMaxGlyphs = 256;
@@ -42,21 +45,13 @@ int32_t Vfont::textWidth(const String* s) {
 }
 
 int32_t Vfont::readByte() {
-    if (!stream || !stream->file) return -1;
-    int c = std::fgetc(stream->file);
-    return c == EOF ? -1 : c;
+    return stream ? stream->readByte() : -1;
 }
 
 int32_t Vfont::readNumber() {
-    int32_t b = readByte();
-    if (b < 128) return b;
-    int32_t value = b & 0x7F;
-    for (int32_t c = 0x80; c >= 128;) {
-        c = readByte();
-        if (c < 0) break;
-        value = static_cast<int32_t>(static_cast<uint32_t>(value) << 7) | (c & 0x7F);
-    }
-    return value;
+    // A number cut short by the end of the file keeps the groups that came.
+    bool complete = false;
+    return readCompactNumber([this] { return readByte(); }, complete);
 }
 
 int32_t Vfont::load(const String* name) {
@@ -94,12 +89,8 @@ int32_t Vfont::load(const char* name) {
 
     int32_t total = readNumber();
     // Never believe a mask length beyond what the file still holds.
-    long here = std::ftell(stream->file);
-    if (here >= 0 && std::fseek(stream->file, 0, SEEK_END) == 0) {
-        long left = std::ftell(stream->file) - here;
-        std::fseek(stream->file, here, SEEK_SET);
-        if (left >= 0 && total > left) total = static_cast<int32_t>(left);
-    }
+    long left = bytesLeft(stream->file);
+    if (left >= 0 && total > left) total = static_cast<int32_t>(left);
     glyphData = ByteArray::create(total > 0 ? total : 0);
     int32_t got = 0;
     while (got < glyphData.length) {

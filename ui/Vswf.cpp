@@ -31,7 +31,7 @@ int32_t Vswf::readByte() {
         bufferCount = stream ? stream->read(byteBuffer, 0, byteBuffer.length) : -1;
         if (bufferCount <= 0) {
             bufferCount = 0;
-            m_atEnd = true;
+            fail("the file ends before its End tag");
             return -1;
         }
     }
@@ -155,6 +155,7 @@ void Vswf::lineBy(int32_t dx, int32_t dy) {
     fixed oldY = penY;
     moveBy(dx, dy);
     target->addLine(oldX, oldY, penX, penY, fill0, fill1);
+    if (target->edgeStoreFull()) fail("the drawing has more edges than the map holds");
 }
 
 int32_t Vswf::segmentDistance(int32_t px, int32_t py, int32_t ax, int32_t ay, int32_t bx, int32_t by) {
@@ -176,11 +177,28 @@ void Vswf::curveTo(fixed x0, fixed y0, fixed cx, fixed cy, fixed x1, fixed y1) {
     curveTo(x0, y0, cx, cy, x1, y1, 0);
 }
 
+namespace {
+// Whether no piece of the curve can cross a map row or land left of the map's right
+// edge: the curve and every halving of it stay within its three points' bounds
+// (halving floors, so the bounds hold exactly while the sums cannot overflow).
+bool curveOffMap(fixed x0, fixed y0, fixed cx, fixed cy, fixed x1, fixed y1, fixed mapHeight) {
+    constexpr fixed kSafe = 1 << 30;
+    for (fixed v : {x0, y0, cx, cy, x1, y1})
+        if (v >= kSafe || v <= -kSafe) return false;
+    constexpr fixed kBeyondEdges = 8192 << 11; // crossings lie at x below 512.0
+    return (y0 < 0 && cy < 0 && y1 < 0) || (y0 >= mapHeight && cy >= mapHeight && y1 >= mapHeight) ||
+           (x0 >= kBeyondEdges && cx >= kBeyondEdges && x1 >= kBeyondEdges);
+}
+} // namespace
+
 void Vswf::curveTo(fixed x0, fixed y0, fixed cx, fixed cy, fixed x1, fixed y1, int32_t depth) {
+    // A curve that can add no crossing is not cut up only to be dropped piece by piece.
+    if (m_failed || curveOffMap(x0, y0, cx, cy, x1, y1, target->mapHeight)) return;
     int32_t r0 = y0 >> 15, r1 = y1 >> 15, rc = cy >> 15;
     int32_t rows = r0 - r1;
     if (rows >= -1 && rows <= 1 && (rc == r0 || rc == r1)) {
         target->addLine(x0, y0, x1, y1, fill0, fill1);
+        if (target->edgeStoreFull()) fail("the drawing has more edges than the map holds");
         return;
     }
     fixed mx = (((x0 + cx) >> 1) + ((cx + x1) >> 1)) >> 1;
@@ -191,6 +209,7 @@ void Vswf::curveTo(fixed x0, fixed y0, fixed cx, fixed cy, fixed x1, fixed y1, i
         curveTo(mx, my, (cx + x1) >> 1, (cy + y1) >> 1, x1, y1, depth + 1);
     } else {
         target->addLine(x0, y0, x1, y1, fill0, fill1);
+        if (target->edgeStoreFull()) fail("the drawing has more edges than the map holds");
     }
 }
 
@@ -327,12 +346,18 @@ int32_t Vswf::load(const char* name, angle turn) {
     std::snprintf(path, sizeof path, "/%s", name);
     stream = openStream(path);
     if (!stream) return 0;
+    if (!target) {
+        stream->close();
+        stream = nullptr;
+        return 0;
+    }
 
     for (int i = 0; i < 4; ++i) readByte();
     readUI32();
     readRect();
-    originX = rawX = -((rectXMax - rectXMin) >> 1);
-    originY = rawY = -((rectYMax - rectYMin) >> 1);
+    // Each extent negated, then halved (rounding an odd extent down, away from zero).
+    originX = rawX = (-(rectXMax - rectXMin)) >> 1;
+    originY = rawY = (-(rectYMax - rectYMin)) >> 1;
     const int32_t w = target->m_width;
     const int32_t h = target->m_height;
     centreX = static_cast<int32_t>(static_cast<uint32_t>(w) << 15) >> 1;

@@ -10,13 +10,7 @@ inline int32_t charCode(char c) {
     return static_cast<signed char>(c);
 }
 
-// Sums and products of text metrics wrap like the rest of the game's arithmetic.
-inline int32_t wrapAdd(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-inline int32_t wrapMul(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-}
+// Text metrics in fixed units; like the rest of the game's arithmetic they wrap.
 inline fixed pixelsToFixed(int32_t v) {
     return wrapMul(v, 0x8000);
 }
@@ -35,6 +29,11 @@ Vtext::Vtext(Vfont* f, String* s) : font(f), textColour(defaultTextColour) {
 int32_t Vtext::usableDigits() const {
     int32_t n = digitCount < digits.length ? digitCount : digits.length;
     return digits.data && n > 0 ? n : 0;
+}
+
+int32_t Vtext::digitRoom() const {
+    if (!digits.data) return 0;
+    return digitCapacity < digits.length ? digitCapacity : digits.length;
 }
 
 int32_t Vtext::layoutChecksum(fixed x, fixed y, fixed scale) {
@@ -137,7 +136,7 @@ void Vtext::incrementNumber() {
         }
         digits[i] = '0';
     }
-    if (i == used && used < digitCapacity && used < digits.length && digits.data) {
+    if (i == used && used < digitRoom()) {
         digits[used] = '1'; // the carry out of the last digit: a new '0' counted up once
         digitCount = used + 1;
     }
@@ -146,8 +145,8 @@ void Vtext::incrementNumber() {
 
 void Vtext::setDigits(const StringBuffer* buffer) {
     digitCount = 0;
-    if (buffer && digits.data) {
-        const int32_t room = digitCapacity < digits.length ? digitCapacity : digits.length;
+    if (buffer) {
+        const int32_t room = digitRoom();
         for (int32_t i = buffer->length - 1; i >= 0 && digitCount < room; --i)
             digits[digitCount++] = static_cast<uint8_t>(buffer->buffer[i]);
     }
@@ -156,14 +155,12 @@ void Vtext::setDigits(const StringBuffer* buffer) {
 
 void Vtext::setNumber(int32_t n) {
     digitCount = 0;
-    if (digits.data) {
-        const int32_t room = digitCapacity < digits.length ? digitCapacity : digits.length;
-        uint32_t v = n < 0 ? 0u : static_cast<uint32_t>(n);
-        while (digitCount < room) {
-            digits[digitCount++] = static_cast<uint8_t>('0' + v % 10u);
-            v /= 10u;
-            if (v == 0) break;
-        }
+    const int32_t room = digitRoom();
+    uint32_t v = n < 0 ? 0u : static_cast<uint32_t>(n);
+    while (digitCount < room) {
+        digits[digitCount++] = static_cast<uint8_t>('0' + v % 10u);
+        v /= 10u;
+        if (v == 0) break;
     }
     measure();
 }

@@ -85,4 +85,6 @@ public:
 private:
     // Digits digitCount-1 .. 0 can be read and written: the count never exceeds the storage.
     int32_t usableDigits() const;
+    // How many digits can be stored: digitCapacity, but never more than the storage holds.
+    int32_t digitRoom() const;
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "runtime/Clock.h"
+#include "runtime/Files.h"
 
 namespace {
 // Takes the busy guard, waiting for a running fill to finish.
@@ -33,10 +34,7 @@ SoundMixer::Sound* SoundMixer::load(const char* path) {
         uint32_t bits = littleEndian(header + 34, 2);
         uint32_t length = littleEndian(header + 40, 4);
         // Never trust the header's length beyond what the file holds.
-        long here = std::ftell(file);
-        std::fseek(file, 0, SEEK_END);
-        long available = std::ftell(file) - here;
-        std::fseek(file, here, SEEK_SET);
+        long available = bytesLeft(file);
         if (available < 0) available = 0;
         if (length > static_cast<uint32_t>(available)) length = static_cast<uint32_t>(available);
         if (length > 0x3FFFFFFF) length = 0x3FFFFFFF;

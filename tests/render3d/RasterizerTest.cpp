@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -158,6 +159,8 @@ TEST(Rasterizer, NearTrianglesAreDroppedOnlyWhenLarge) {
         {0x18000, kOne, false},        // exactly 3.0 counts as near
         {0x18001, kOne * 3 / 2, true}, // just beyond: split and drawn
         {0x1FFFF, kOne * 3 / 2, true},
+        {0x10000, kOne / 4, false}, // 32 px, but at exactly 2.0 every vertex reads as unprojected
+        {0x10001, kOne / 4, true},
     };
     for (const Case& c : cases) {
         Frame f;
@@ -297,6 +300,31 @@ class FastMatchesReference : public ::testing::Test {
 protected:
     std::mt19937 rng{20261222};
     std::vector<int32_t> texels;
+    // Two copies of one random frame: the fast path draws into the first, the plain path into the second.
+    int32_t width = 0;
+    std::vector<int32_t> fastPixels, refPixels;
+    std::vector<int16_t> fastDepth, refDepth;
+    TriangleRasterizer fast, ref;
+
+    void startTwins(int32_t w, int32_t h) {
+        width = w;
+        fastPixels.assign(w * h, 0);
+        fastDepth.assign(w * h, 0);
+        randomBackground(fastPixels, fastDepth);
+        refPixels = fastPixels;
+        refDepth = fastDepth;
+        fast = TriangleRasterizer();
+        ref = TriangleRasterizer();
+        fast.setTarget(fastPixels.data(), fastDepth.data(), w, h);
+        ref.setTarget(refPixels.data(), refDepth.data(), w, h);
+    }
+
+    void expectIdenticalFrames() {
+        for (size_t i = 0; i < fastPixels.size(); ++i) {
+            ASSERT_EQ(fastPixels[i], refPixels[i]) << "pixel " << i % width << "," << i / width;
+            ASSERT_EQ(fastDepth[i], refDepth[i]) << "depth " << i % width << "," << i / width;
+        }
+    }
 
     int32_t any() { return static_cast<int32_t>(rng()); }
     int32_t range(int32_t lo, int32_t hi) { return lo + static_cast<int32_t>(rng() % uint32_t(hi - lo + 1)); }
@@ -310,8 +338,7 @@ protected:
     }
 
     void randomLook(TriangleRasterizer& a, TriangleRasterizer& b) {
-        int kind = range(0, 5);
-        if (kind == 0) {
+        if (rng() % 3 == 0) {
             int32_t colour = any();
             a.setFlatColour(colour);
             b.setFlatColour(colour);
@@ -337,11 +364,13 @@ protected:
     }
 
     int32_t shade() {
-        switch (rng() % 3) {
+        switch (rng() % 4) {
         case 0:
             return range(-16384, 0) * 256;
         case 1:
             return range(-8200, -8184) * 256;
+        case 2:
+            return kHalfShade + range(-1, 1);
         default:
             return any();
         }
@@ -356,14 +385,7 @@ protected:
     }
 
     void compareFrames(int32_t w, int32_t h, int triangles) {
-        std::vector<int32_t> fastPixels(w * h), refPixels;
-        std::vector<int16_t> fastDepth(w * h), refDepth;
-        randomBackground(fastPixels, fastDepth);
-        refPixels = fastPixels;
-        refDepth = fastDepth;
-        TriangleRasterizer fast, ref;
-        fast.setTarget(fastPixels.data(), fastDepth.data(), w, h);
-        ref.setTarget(refPixels.data(), refDepth.data(), w, h);
+        startTwins(w, h);
         int32_t focal = ((std::min(w, h) >> 1) * 0x1C000) >> 15;
         fast.setProjection(focal, w << 14, h * 0x4000);
         ref.setProjection(focal, w << 14, h * 0x4000);
@@ -407,10 +429,7 @@ protected:
         }
         ASSERT_EQ(fast.fillCount(), ref.fillCount());
         ASSERT_GT(fast.fillCount(), 0u);
-        for (int32_t i = 0; i < w * h; ++i) {
-            ASSERT_EQ(fastPixels[i], refPixels[i]) << "pixel " << i % w << "," << i / w;
-            ASSERT_EQ(fastDepth[i], refDepth[i]) << "depth " << i % w << "," << i / w;
-        }
+        expectIdenticalFrames();
     }
 };
 
@@ -420,34 +439,73 @@ TEST_F(FastMatchesReference, OnRandomFaces) {
     compareFrames(960, 1280, 300);
 }
 
+TEST_F(FastMatchesReference, OnFacesNearThe32BitLimits) {
+    // Midpoint sums and screen positions wrap here: splitting must still end
+    // (within its limits), stay inside the frame and agree between the paths.
+    startTwins(240, 320);
+    fast.setProjection(420, 120 * kOne, 160 * kOne);
+    ref.setProjection(420, 120 * kOne, 160 * kOne);
+    for (int i = 0; i < 40; ++i) {
+        randomLook(fast, ref);
+        ScreenVertex v[3];
+        for (ScreenVertex& p : v) {
+            fixed z = i % 2 ? any() : range(2 * kOne, 40 * kOne);
+            p = inCamera(fast, any(), any(), z, 0, 0, shade());
+        }
+        fast.drawTriangle(v[0], v[1], v[2]);
+        ref.drawTriangleReference(v[0], v[1], v[2]);
+    }
+    ASSERT_EQ(fast.splitCount(), ref.splitCount());
+    expectIdenticalFrames();
+}
+
 TEST_F(FastMatchesReference, OnRandomFillsWithAnyVertexOrder) {
     // fillTriangle itself, including orders drawTriangle never passes and steep or sliver shapes.
     const int32_t w = 80, h = 70;
-    std::vector<int32_t> fastPixels(w * h), refPixels;
-    std::vector<int16_t> fastDepth(w * h), refDepth;
-    randomBackground(fastPixels, fastDepth);
-    refPixels = fastPixels;
-    refDepth = fastDepth;
-    TriangleRasterizer fast, ref;
-    fast.setTarget(fastPixels.data(), fastDepth.data(), w, h);
-    ref.setTarget(refPixels.data(), refDepth.data(), w, h);
-    for (int i = 0; i < 20000; ++i) {
+    startTwins(w, h);
+    for (int i = 0; i < 8000; ++i) {
         randomLook(fast, ref);
         randomClip(fast, ref, w, h);
-        fixed ox = range(-10 * kOne, (w + 10) * kOne), oy = range(-10 * kOne, (h + 10) * kOne);
-        fixed reach = rng() % 2 ? 64 * kOne : range(1, 3 * kOne);
         FillVertex v[3];
-        for (FillVertex& p : v)
-            p = {ox + range(-reach, reach),          oy + range(-reach, reach),
-                 range(-kOne, 300 * kOne),           static_cast<int16_t>(any()) * kOne,
-                 static_cast<int16_t>(any()) * kOne, shade()};
+        auto coordinates = [&] { return static_cast<int16_t>(any()) * kOne; };
+        switch (rng() % 8) {
+        case 0: // anywhere in the 32-bit range
+            for (FillVertex& p : v) p = {any(), any(), any(), coordinates(), coordinates(), shade()};
+            v[0].sx = INT32_MAX - range(0, 0x7FFF); // where rounding up wraps
+            v[1].sy = INT32_MAX - range(0, 0x7FFF);
+            break;
+        case 1:
+        case 2:
+        case 3: { // right triangles on whole pixels with power-of-two legs, shades near the threshold
+            fixed ox = range(-4, w + 4) * kOne, oy = range(-4, h + 4) * kOne, leg = kOne << range(0, 5);
+            int32_t base = kHalfShade / 256 + range(-4, 4);
+            auto near = [&] { return rng() % 2 ? base * 256 : (base + range(-8, 8)) * 256; };
+            fixed z = range(0, 300 * kOne);
+            v[0] = {ox, oy, z, coordinates(), coordinates(), near()};
+            v[1] = {ox, oy + leg, z + range(-kOne, kOne), coordinates(), coordinates(), near()};
+            v[2] = {ox + leg, oy, z + range(-kOne, kOne), coordinates(), coordinates(), near()};
+            break;
+        }
+        default: {
+            fixed ox = range(-10 * kOne, (w + 10) * kOne), oy = range(-10 * kOne, (h + 10) * kOne);
+            fixed reach = rng() % 2 ? 64 * kOne : range(1, 3 * kOne);
+            for (FillVertex& p : v)
+                p = {ox + range(-reach, reach),
+                     oy + range(-reach, reach),
+                     range(-kOne, 300 * kOne),
+                     coordinates(),
+                     coordinates(),
+                     shade()};
+            break;
+        }
+        }
+        std::shuffle(std::begin(v), std::end(v), rng);
         if (rng() % 4 == 0) v[1].sy = v[0].sy;
         if (rng() % 4 == 0) v[2].sy = v[1].sy;
         fast.fillTriangle(v[0], v[1], v[2]);
         ref.fillTriangleReference(v[0], v[1], v[2]);
     }
-    ASSERT_EQ(fastPixels, refPixels);
-    ASSERT_EQ(fastDepth, refDepth);
+    expectIdenticalFrames();
 }
 
 TEST(Rasterizer, NothingIsDrawnOutsideTheClip) {

@@ -11,7 +11,9 @@ namespace {
 // A display that presents nothing.
 struct NullDisplay : Vdisplay {
     String* deviceName() override { return intern("PocketPC"); }
-    bool requestPaint(const IntArray&, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override { return true; }
+    bool requestPaint(const IntArray&, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {
+        return true;
+    }
     void playWave(const char*) override {}
 };
 
@@ -91,7 +93,8 @@ protected:
         return faces;
     }
     void clearFrame() {
-        for (int32_t i = 0; i < view->m_store.length; ++i) view->m_store[i] = static_cast<int32_t>(0xFF000000u);
+        for (int32_t i = 0; i < view->m_store.length; ++i)
+            view->m_store[i] = static_cast<int32_t>(0xFF000000u);
         view->invalidate(0, 0, 240, 320);
     }
     Ref<NullDisplay> display{new NullDisplay()};
@@ -124,8 +127,9 @@ TEST_F(View3d, ACubeSeenFromEachSideShowsOnlyItsFrontFace) {
         int face; // axis * 2 + (positive side ? 1 : 0)
     };
     const fixed d = 8 << 15;
-    for (Case c : {Case{0, 0, d, 0, 0, 5}, Case{0, 0, -d, 0x4000, 0, 4}, Case{d, 0, 0, 0x2000, 0, 1},
-                   Case{-d, 0, 0, -0x2000, 0, 0}, Case{0, d, 0, 0, -0x2000, 3}, Case{0, -d, 0, 0, 0x2000, 2}}) {
+    for (Case c :
+         {Case{0, 0, d, 0, 0, 5}, Case{0, 0, -d, 0x4000, 0, 4}, Case{d, 0, 0, 0x2000, 0, 1},
+          Case{-d, 0, 0, -0x2000, 0, 0}, Case{0, d, 0, 0, -0x2000, 3}, Case{0, -d, 0, 0, 0x2000, 2}}) {
         clearFrame();
         view->m_x = c.x;
         view->m_y = c.y;

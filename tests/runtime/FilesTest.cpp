@@ -69,10 +69,19 @@ TEST_F(Files, StreamsReadWhatIsThereAndFailCleanly) {
     EXPECT_EQ(s->read(bytes, 1, 10), 3); // never past the array
     EXPECT_EQ(bytes[0], 0);
     EXPECT_EQ(bytes[1], 'a');
+    EXPECT_EQ(bytesLeft(s->file), 3); // and the read position stays
     EXPECT_EQ(s->read(bytes, 0, 4), 3);
+    EXPECT_EQ(bytes[0], 'd');
+    EXPECT_EQ(bytesLeft(s->file), 0);
     EXPECT_EQ(s->read(bytes, 0, 4), -1); // at the end
+    EXPECT_EQ(s->readByte(), -1);
     s->close();
     EXPECT_EQ(s->read(bytes, 0, 4), -1); // no file open
+    EXPECT_EQ(s->readByte(), -1);
+    ASSERT_TRUE(s->open("t.txt"));
+    EXPECT_EQ(s->readByte(), 'a');
+    EXPECT_EQ(s->readByte(), 'b');
+    s->close();
 }
 
 TEST_F(Files, BufferedReadingOfBytesAndStrings) {

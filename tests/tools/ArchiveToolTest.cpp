@@ -13,6 +13,7 @@
 #include <iterator>
 #include <random>
 
+#include "tests/tools/ArchiveDecoding.h"
 #include "tests/tools/ArchiveReference.h"
 #include "tools/common/ArchiveJpeg.h"
 #include "tools/common/CompactNumber.h"
@@ -20,6 +21,9 @@
 #include "tools/common/PictureCodes.h"
 
 namespace ref = archive_reference;
+using ref::decodeJpeg;
+using ref::entryJpeg;
+using ref::readFile;
 
 namespace {
 
@@ -59,65 +63,6 @@ void expectRawMatches(const RgbaImage& image, const std::vector<uint32_t>& pixel
                 << "pixel " << i << " mode " << mode;
     }
     EXPECT_EQ(seenSoftened, softened);
-}
-
-std::vector<uint8_t> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Decodes a JPEG with libjpeg; false on any error or warning about the data.
-struct JpegErrors {
-    jpeg_error_mgr manager;
-    std::jmp_buf jump;
-    bool warned = false;
-};
-
-bool decodeJpeg(const std::vector<uint8_t>& jpeg, int& w, int& h, std::vector<uint8_t>& rgb) {
-    jpeg_decompress_struct info;
-    JpegErrors errors;
-    info.err = jpeg_std_error(&errors.manager);
-    errors.manager.error_exit = [](j_common_ptr info) {
-        std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
-    };
-    errors.manager.emit_message = [](j_common_ptr info, int level) {
-        if (level < 0) reinterpret_cast<JpegErrors*>(info->err)->warned = true;
-    };
-    jpeg_create_decompress(&info);
-    if (setjmp(errors.jump)) {
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
-    jpeg_mem_src(&info, jpeg.data(), (unsigned long)jpeg.size());
-    jpeg_read_header(&info, TRUE);
-    jpeg_start_decompress(&info);
-    w = int(info.output_width);
-    h = int(info.output_height);
-    rgb.assign(size_t(w) * size_t(h) * 3, 0);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = &rgb[size_t(info.output_scanline) * size_t(w) * 3];
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    return !errors.warned;
-}
-
-// The whole JPEG of entry e: the shared header with e's size put in, then its data.
-std::vector<uint8_t> entryJpeg(const std::vector<uint8_t>& stream, const ref::Archive& a, size_t index) {
-    const ref::Entry& e = a.entries[index];
-    size_t header = index == 0 ? 0 : kSharedJpegHeaderSize;
-    size_t data = e.end - e.alphaLength - e.dataStart;
-    std::vector<uint8_t> jpeg(header + data);
-    std::memcpy(jpeg.data(), stream.data() + a.entries[0].dataStart, header);
-    std::memcpy(jpeg.data() + header, stream.data() + e.dataStart, data);
-    if (header) {
-        jpeg[kSofHeightOffset] = uint8_t(e.height >> 8);
-        jpeg[kSofHeightOffset + 1] = uint8_t(e.height);
-        jpeg[kSofWidthOffset] = uint8_t(e.width >> 8);
-        jpeg[kSofWidthOffset + 1] = uint8_t(e.width);
-    }
-    return jpeg;
 }
 
 TEST(CompactNumber, RoundTripsAtEveryLength) {

@@ -624,7 +624,7 @@ TEST(LayoutSwf, FileReadsBackAsTheSummarySays) {
     EXPECT_EQ(summary.shapes[0].fills, std::vector<uint32_t>{0x003000}) << "the base colour comes first";
 }
 
-// The placeholder battlefield as the build makes it.
+// The battlefield as the build makes it.
 class Battlefield : public ::testing::Test {
 protected:
     void SetUp() override {

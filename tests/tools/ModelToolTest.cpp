@@ -4,6 +4,8 @@
 
 #include "tools/common/ModelBuilder.h"
 
+#include "tests/tools/ArchiveReference.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <numbers>
 #include <set>
 
 namespace {
@@ -664,21 +667,32 @@ TEST(ModelPackage, BuiltPackageReadsBackToTheSameModels) {
     EXPECT_FALSE(readPackage(bytes, back));
 }
 
-// ---- The placeholder package the build writes ----
+// ---- The vehicle package the build writes ----
 
 namespace {
 
 struct TankType {
+    const char* label;
     int typeScale, muzzleHeight, gunPivot;
     const char *turret, *gun, *body, *tracks;
+    // How far the outer edge of the tracks or wheels may lie inside the corner probes.
+    double probeMargin;
 };
 
+// The types the game builds, with their parts in its order (turret, gun, body, tracks).
 const TankType kTankTypes[] = {
-    {750, 87000, 38250, "turret_sh", "gun_sh", "body_sh", "tracks_sh"},
-    {649, 72688, 46079, "Turret", "gun_ti", "Tiger_Tank", nullptr},
-    {561, 77418, 37587, "Turret2", "Gun2", "T34_Tank", "TRACK2"},
-    {586, 0, 0, "atruck", nullptr, nullptr, nullptr},
+    {"Sherman", 750, 87000, 38250, "turret_sh", "gun_sh", "body_sh", "tracks_sh", 0.1},
+    {"tiger", 649, 72688, 46079, "Turret", "gun_ti", "Tiger_Tank", nullptr, 0.1},
+    {"t34", 561, 77418, 37587, "Turret2", "Gun2", "T34_Tank", "TRACK2", 0.1},
+    {"truck", 586, 0, 0, "atruck", nullptr, nullptr, nullptr, 0.4},
 };
+
+// The corners the game probes for the ground, in world units: +-1.833 across, +-2.667 along.
+const double kProbeX = 60071 / 32768.0, kProbeZ = 87376 / 32768.0;
+// The vertical reach of a tank in collisions and shell hits.
+const double kReach = 109220 / 32768.0;
+// Where the game starts a shell, measured ahead of the turret axis at the gun's height.
+const double kMuzzle = 148889 / 32768.0;
 
 int fmul(int a, int b) {
     return int((int64_t(a) * b) >> 15);
@@ -689,20 +703,91 @@ double world(const PackageModel& m, int typeScale, int units) {
     return units * (double(fmul(m.scale, typeScale)) / 1073741824.0);
 }
 
+std::vector<uint8_t> readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The entries of the picture archive the build makes, by name.
+std::map<std::string, archive_reference::Entry> builtArchive() {
+    std::vector<uint8_t> stream;
+    for (int part = 0;; ++part) {
+        std::vector<uint8_t> bytes = readBytes(KORVANE_DATA_DIR "/app" + std::to_string(part) + ".bin");
+        if (bytes.empty()) break;
+        stream.insert(stream.end(), bytes.begin(), bytes.end());
+    }
+    archive_reference::Archive archive;
+    std::map<std::string, archive_reference::Entry> byName;
+    if (!archive_reference::readArchive(stream, archive)) return byName;
+    for (const archive_reference::Entry& e : archive.entries) byName.emplace(e.name, e);
+    return byName;
+}
+
+// Extents of the positions a model's faces use, in world units after the type's rescale.
+struct Extent {
+    double lo[3] = {1e9, 1e9, 1e9}, hi[3] = {-1e9, -1e9, -1e9};
+    void add(double x, double y, double z) {
+        const double v[3] = {x, y, z};
+        for (int i = 0; i < 3; i++) {
+            lo[i] = std::min(lo[i], v[i]);
+            hi[i] = std::max(hi[i], v[i]);
+        }
+    }
+};
+
+Extent extentOf(const PackageModel& m, int typeScale) {
+    Extent e;
+    for (int v = 0; v < m.positionCount(); v++)
+        e.add(world(m, typeScale, m.x[size_t(v)]), world(m, typeScale, m.y[size_t(v)]),
+              world(m, typeScale, m.z[size_t(v)]));
+    return e;
+}
+
+// Reads and checks the package the build writes.
+::testing::AssertionResult readBuiltPackage(ModelPackage& package) {
+    std::vector<uint8_t> bytes = readBytes(KORVANE_DATA_DIR "/p3d.bin");
+    if (bytes.empty())
+        return ::testing::AssertionFailure() << "the build writes " KORVANE_DATA_DIR "/p3d.bin";
+    if (!readPackage(bytes, package)) return ::testing::AssertionFailure() << "p3d.bin does not read back";
+    std::string fault = checkModelPackage(package);
+    if (!fault.empty()) return ::testing::AssertionFailure() << fault;
+    return ::testing::AssertionSuccess();
+}
+
+// The highest point of a model's faces straight above or below (x, z), in world units after
+// the type's rescale; false when no face covers it.
+bool heightAt(const PackageModel& m, int typeScale, double x, double z, double& height) {
+    bool found = false;
+    for (int f = 0; f < m.faceCount(); f++) {
+        double px[3], py[3], pz[3];
+        for (int k = 0; k < 3; k++) {
+            auto r = resolved(m, corners(m, f)[size_t(k)]);
+            px[k] = world(m, typeScale, r[0]);
+            py[k] = world(m, typeScale, r[1]);
+            pz[k] = world(m, typeScale, r[2]);
+        }
+        double d = (px[1] - px[0]) * (pz[2] - pz[0]) - (px[2] - px[0]) * (pz[1] - pz[0]);
+        if (std::fabs(d) < 1e-9) continue; // a vertical face
+        double u = ((x - px[0]) * (pz[2] - pz[0]) - (px[2] - px[0]) * (z - pz[0])) / d;
+        double v = ((px[1] - px[0]) * (z - pz[0]) - (x - px[0]) * (pz[1] - pz[0])) / d;
+        if (u < 0 || v < 0 || u + v > 1) continue;
+        double y = py[0] + u * (py[1] - py[0]) + v * (py[2] - py[0]);
+        height = found ? std::max(height, y) : y;
+        found = true;
+    }
+    return found;
+}
+
 } // namespace
 
-TEST(PlaceholderPackage, HoldsEveryPartSizedAndPlacedForTheGame) {
-    std::ifstream in(KORVANE_DATA_DIR "/p3d.bin", std::ios::binary);
-    ASSERT_TRUE(in) << "the build writes " KORVANE_DATA_DIR "/p3d.bin";
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+TEST(VehiclePackage, HoldsEveryPartSizedAndPlacedForTheGame) {
     ModelPackage package;
-    ASSERT_TRUE(readPackage(bytes, package));
-    ASSERT_EQ(checkModelPackage(package), "");
+    ASSERT_TRUE(readBuiltPackage(package));
     std::map<std::string, const PackageModel*> models;
     for (const PackageModel& m : package.models) models[m.name] = &m;
-
     ASSERT_TRUE(models.count("cube"));
-    // Every part is made of closed blocks: listed the game's way round (clockwise seen from
+
+    // Every part is made of closed solids: listed the game's way round (clockwise seen from
     // outside) their triangles enclose a negative signed volume, sum of v1 . (v2 x v3).
     for (const PackageModel& m : package.models) {
         int64_t volume = 0;
@@ -718,14 +803,25 @@ TEST(PlaceholderPackage, HoldsEveryPartSizedAndPlacedForTheGame) {
         }
         EXPECT_LT(volume, 0) << m.name;
     }
-    const std::set<std::string> textures = {"sherman",       "t34",       "tiger",      "truck",
-                                            "sherman_track", "t34_track", "tiger_track"};
+
+    // Every texture is a picture of the archive, square and a power of two: the game binds it
+    // by name and tiles only such pictures.
+    std::map<std::string, archive_reference::Entry> archive = builtArchive();
+    ASSERT_FALSE(archive.empty()) << "the build writes " KORVANE_DATA_DIR "/app0.bin";
     for (const PackageMaterial& material : package.materials) {
-        EXPECT_TRUE(textures.count(material.textureName))
-            << material.name << " uses " << material.textureName;
+        SCOPED_TRACE(material.name);
+        ASSERT_TRUE(archive.count(material.textureName)) << material.textureName;
+        const archive_reference::Entry& picture = archive[material.textureName];
+        EXPECT_EQ(picture.width, picture.height);
+        EXPECT_GE(picture.width, 16u);
+        EXPECT_EQ(picture.width & (picture.width - 1), 0u);
+        // Only the colour of a texel is drawn: a transparent one would show black.
+        EXPECT_TRUE(picture.kind == 'o' || (picture.kind == 'j' && picture.alphaLength == 0));
     }
 
     for (const TankType& type : kTankTypes) {
+        SCOPED_TRACE(type.label);
+        Extent ground; // body and tracks together
         for (const char* part : {type.turret, type.gun, type.body, type.tracks}) {
             if (!part) continue;
             SCOPED_TRACE(part);
@@ -733,40 +829,118 @@ TEST(PlaceholderPackage, HoldsEveryPartSizedAndPlacedForTheGame) {
             const PackageModel& m = *models[part];
             // After rescale one model unit is exactly 1/1024 world unit.
             EXPECT_EQ(fmul(m.scale, type.typeScale), 1 << 20);
-            // Every texture of a tank type carries that type's prefix, or neither prefix.
+            // Every texture of a tank type carries that type's prefix, and no other texture
+            // carries either: a mission releases the other side's textures by prefix.
             bool sherman = type.typeScale == 750, t34 = type.typeScale == 561;
             for (uint8_t index : m.material) {
                 const std::string& texture = package.materials[index].textureName;
                 EXPECT_EQ(texture.rfind("sherman", 0) == 0, sherman) << texture;
                 EXPECT_EQ(texture.rfind("t34", 0) == 0, t34) << texture;
             }
-            auto [xLo, xHi] = std::minmax_element(m.x.begin(), m.x.end());
-            auto [zLo, zHi] = std::minmax_element(m.z.begin(), m.z.end());
-            auto [yLo, yHi] = std::minmax_element(m.y.begin(), m.y.end());
+            Extent e = extentOf(m, type.typeScale);
             if (part == type.gun) {
-                // The gun sits on its trunnion, and its tip is 4.544 ahead of the turret axis.
+                // The gun's origin is its trunnion: it sits there, and its tip, 4.544 ahead
+                // of the turret axis at the trunnion's height, is where the shell starts.
+                EXPECT_EQ(fmul(m.offsetX, type.typeScale), 0);
                 EXPECT_EQ(fmul(m.offsetY, type.typeScale), type.muzzleHeight);
                 EXPECT_EQ(fmul(m.offsetZ, type.typeScale), -type.gunPivot);
-                double tip = world(m, type.typeScale, *zLo) - type.gunPivot / 32768.0;
-                EXPECT_NEAR(tip, -148889 / 32768.0, 0.01);
+                double tipX = 0, tipY = 0;
+                int tipCount = 0;
+                for (int v = 0; v < m.positionCount(); v++) {
+                    if (world(m, type.typeScale, m.z[size_t(v)]) > e.lo[2] + 0.005) continue;
+                    tipX += world(m, type.typeScale, m.x[size_t(v)]);
+                    tipY += world(m, type.typeScale, m.y[size_t(v)]);
+                    tipCount++;
+                }
+                ASSERT_GT(tipCount, 2);
+                EXPECT_NEAR(e.lo[2] - type.gunPivot / 32768.0, -kMuzzle, 0.02);
+                EXPECT_NEAR(tipX / tipCount, 0, 0.02);
+                EXPECT_NEAR(tipY / tipCount, 0, 0.02);
+                // The muzzle is the front of the gun and the trunnion inside it.
+                EXPECT_LT(e.lo[0], 0);
+                EXPECT_GT(e.hi[0], 0);
+                EXPECT_LE(e.hi[2], 0.5);
                 EXPECT_TRUE(package.materials[m.material[0]].upLit);
-            } else {
-                EXPECT_EQ(std::make_tuple(m.offsetX, m.offsetY, m.offsetZ), std::make_tuple(0, 0, 0));
-                // Within the collision box and over the corner probes (+-1.833 by +-2.667).
-                EXPECT_GE(world(m, type.typeScale, *yLo), 0);
-                EXPECT_LE(world(m, type.typeScale, *yHi), 3.34);
-                EXPECT_LE(std::max(-world(m, type.typeScale, *xLo), world(m, type.typeScale, *xHi)), 1.834);
-                EXPECT_LE(std::max(-world(m, type.typeScale, *zLo), world(m, type.typeScale, *zHi)), 3.334);
+                continue;
             }
+            EXPECT_EQ(m.offsetX, 0);
+            EXPECT_EQ(m.offsetZ, 0);
+            // Within the collision box: up to the reach of shells and other tanks, and at most
+            // as wide and long as the box the game sweeps.
+            EXPECT_GE(e.lo[1], 0);
+            EXPECT_LE(e.hi[1] + world(m, type.typeScale, m.offsetY), kReach + 0.001);
+            EXPECT_LE(std::max(-e.lo[0], e.hi[0]), kProbeX + 0.001);
+            EXPECT_LE(std::max(-e.lo[2], e.hi[2]), kReach + 0.001);
             if (part == type.turret && type.gun) {
-                // Turned about the origin: centred on the tank's vertical axis.
-                EXPECT_EQ(*xLo, -*xHi);
+                // Turned about its origin: the turret stands round the tank's vertical axis.
+                EXPECT_EQ(m.offsetY, 0);
+                EXPECT_NEAR(e.lo[0], -e.hi[0], 0.02);
+                EXPECT_LT(e.lo[2], -0.6);
+                EXPECT_GT(e.hi[2], 0.6);
+                EXPECT_LT(e.lo[0], -0.6);
+                // Its top below the reach and above the trunnion it carries.
+                EXPECT_GT(e.hi[1], type.muzzleHeight / 32768.0 + 0.2);
+                EXPECT_FALSE(package.materials[m.material[0]].upLit);
+            } else {
+                ground.add(e.lo[0], e.lo[1], e.lo[2]);
+                ground.add(e.hi[0], e.hi[1], e.hi[2]);
             }
             if (part == type.tracks) {
                 EXPECT_TRUE(package.materials[m.material[0]].upLit);
             }
         }
+        // The footprint over the corner probes: the tracks or wheels stand on the ground
+        // (y = 0 at their bottom), their outer edges just inside the probes across, and they
+        // reach past the probes along.
+        EXPECT_NEAR(ground.lo[1], 0, 0.001);
+        EXPECT_GE(std::min(-ground.lo[0], ground.hi[0]), kProbeX - type.probeMargin);
+        EXPECT_LE(ground.lo[2], -kProbeZ);
+        EXPECT_GE(ground.hi[2], kProbeZ);
     }
-    // The Tiger's body carries its tracks and is shaded from its first face.
-    EXPECT_FALSE(package.materials[models["Tiger_Tank"]->material[0]].upLit);
+    // The hull of every tank and the truck is lit in two levels: their first face is not
+    // lit from above. The Tiger's body carries its tracks and so shades them too.
+    for (const char* name : {"body_sh", "Tiger_Tank", "T34_Tank", "atruck"})
+        EXPECT_FALSE(package.materials[models[name]->material[0]].upLit) << name;
+}
+
+// The gun turns with the turret and pitches about its trunnion from raised 16 degrees
+// (-1456) to lowered 10 degrees (910): at every turret angle its barrel and mantlet stay
+// above the hull and the tracks.
+TEST(VehiclePackage, GunsClearTheHullOverTheirWholeRange) {
+    ModelPackage package;
+    ASSERT_TRUE(readBuiltPackage(package));
+    std::map<std::string, const PackageModel*> models;
+    for (const PackageModel& m : package.models) models[m.name] = &m;
+    for (const TankType& type : kTankTypes) {
+        if (!type.gun) continue;
+        SCOPED_TRACE(type.label);
+        ASSERT_TRUE(models.count(type.gun) && models.count(type.body));
+        const PackageModel& gun = *models[type.gun];
+        std::vector<const PackageModel*> hull = {models[type.body]};
+        if (type.tracks) hull.push_back(models[type.tracks]);
+        double trunnionY = type.muzzleHeight / 32768.0, pivot = type.gunPivot / 32768.0;
+        for (int pitch : {-1456, 0, 910}) {
+            double a = pitch * 2 * std::numbers::pi / 32768; // positive lowers the gun
+            for (int turn = 0; turn < 16; turn++) {
+                double t = turn * 2 * std::numbers::pi / 16;
+                for (int v = 0; v < gun.positionCount(); v++) {
+                    double x = world(gun, type.typeScale, gun.x[size_t(v)]);
+                    double y = world(gun, type.typeScale, gun.y[size_t(v)]);
+                    double z = world(gun, type.typeScale, gun.z[size_t(v)]);
+                    // Pitch about the trunnion, then swing about the turret axis.
+                    double y1 = y * std::cos(a) + z * std::sin(a), z1 = z * std::cos(a) - y * std::sin(a);
+                    double z2 = z1 - pivot;
+                    double wx = x * std::cos(t) + z2 * std::sin(t), wz = z2 * std::cos(t) - x * std::sin(t);
+                    double wy = trunnionY + y1;
+                    for (const PackageModel* part : hull) {
+                        double top = 0;
+                        if (heightAt(*part, type.typeScale, wx, wz, top)) {
+                            EXPECT_GT(wy, top + 0.01) << part->name << " at pitch " << pitch << ", turn "
+                                                      << turn << "/16, gun vertex " << v;
+                        }
+                    }
+                }
+            }
+        }
+    }
 }

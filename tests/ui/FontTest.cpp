@@ -143,7 +143,8 @@ TEST_F(Font, RunsOfSixteenSkipsAndFaint) {
 namespace {
 // Fonts that once broke the reader, kept and replayed.
 TEST_F(Font, KeptMalformedFontsLoadWithinTheirBytes) {
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(KORVANE_SOURCE_DIR) + "/tests/ui/inputs")) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(KORVANE_SOURCE_DIR) + "/tests/ui/inputs")) {
         if (entry.path().filename().string().rfind("font-", 0) != 0) continue;
         std::FILE* f = std::fopen(entry.path().string().c_str(), "rb");
         ASSERT_NE(f, nullptr);

@@ -23,13 +23,8 @@ bool parseModelTable(std::string_view text, const std::string& fileName, ModelTa
     table.fileName = fileName;
     std::set<std::string, std::less<>> materialNames, modelNames;
 
-    return forEachLine(text, [&](int number, std::string_view line) {
-        auto fail = [&](const std::string& message) {
-            error = fileName + ":" + std::to_string(number) + ": " + message;
-            return false;
-        };
-        std::vector<std::string_view> words = splitWords(line);
-        if (words.empty()) return true;
+    auto statement = [&](int number, std::string_view, const std::vector<std::string_view>& words,
+                         auto& fail) {
         std::string_view keyword = words[0];
 
         if (keyword == "source") {
@@ -110,5 +105,6 @@ bool parseModelTable(std::string_view text, const std::string& fileName, ModelTa
             return fail("unknown statement '" + std::string(keyword) + "'");
         }
         return true;
-    });
+    };
+    return forEachStatement(text, fileName, error, statement);
 }

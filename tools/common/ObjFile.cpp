@@ -26,13 +26,8 @@ bool parseObj(std::string_view text, const std::string& fileName, ObjFile& obj, 
     int smoothing = 0;
     std::set<std::string, std::less<>> names;
 
-    return forEachLine(text, [&](int number, std::string_view line) {
-        auto fail = [&](const std::string& message) {
-            error = fileName + ":" + std::to_string(number) + ": " + message;
-            return false;
-        };
-        std::vector<std::string_view> words = splitWords(line);
-        if (words.empty()) return true;
+    auto statement = [&](int number, std::string_view line, const std::vector<std::string_view>& words,
+                         auto& fail) {
         std::string_view keyword = words[0];
 
         if (keyword == "v" || keyword == "vt") {
@@ -103,5 +98,6 @@ bool parseObj(std::string_view text, const std::string& fileName, ObjFile& obj, 
             return fail("unsupported statement '" + std::string(keyword) + "'");
         }
         return true;
-    });
+    };
+    return forEachStatement(text, fileName, error, statement);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +26,23 @@ template <typename LineFunction> bool forEachLine(std::string_view text, LineFun
 
 // The words of a line, split at spaces and tabs.
 std::vector<std::string_view> splitWords(std::string_view line);
+
+// Reads a statement file with forEachLine: calls statement(number, line, words, fail) for
+// each line that holds words, where fail(message) puts "fileName:number: message" into
+// error and returns false. Stops and returns false as soon as statement returns false.
+template <typename StatementFunction>
+bool forEachStatement(std::string_view text, const std::string& fileName, std::string& error,
+                      StatementFunction statement) {
+    return forEachLine(text, [&](int number, std::string_view line) {
+        auto fail = [&](const std::string& message) {
+            error = fileName + ":" + std::to_string(number) + ": " + message;
+            return false;
+        };
+        std::vector<std::string_view> words = splitWords(line);
+        if (words.empty()) return true;
+        return statement(number, line, words, fail);
+    });
+}
 
 // The line after its first word, without leading and trailing blanks (for names with spaces).
 std::string_view restOfLine(std::string_view line);

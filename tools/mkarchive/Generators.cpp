@@ -1,5 +1,7 @@
 #include "tools/mkarchive/Generators.h"
 
+#include "tools/common/ContentPainters.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -458,6 +460,7 @@ constexpr Generator kGenerators[] = {
 } // namespace
 
 bool isGenerator(const std::string& name) {
+    if (isContentPainter(name)) return true;
     for (const Generator& g : kGenerators)
         if (name == g.name) return true;
     return false;
@@ -465,6 +468,7 @@ bool isGenerator(const std::string& name) {
 
 bool runGenerator(const std::string& name, const GeneratorParams& params, RgbaImage& image,
                   std::string& error) {
+    if (isContentPainter(name)) return paintContent(name, params, image, error);
     for (const Generator& g : kGenerators)
         if (name == g.name) {
             std::string problem;
@@ -480,7 +484,7 @@ bool runGenerator(const std::string& name, const GeneratorParams& params, RgbaIm
     return false;
 }
 
-const char* generatorHelp() {
+static const char* builtInHelp() {
     return "  ground  size base accent fleck cells stripes specks seed   tiling noise texture\n"
            "  button  size colour rivet radius                           bevelled plate, round corners\n"
            "  blast   size frame(0-12)                                   explosion frame, soft edge\n"
@@ -492,4 +496,10 @@ const char* generatorHelp() {
            "  camo    size base accent cells seed tread                  square model texture\n"
            "  checker size a b cell                                      checker board\n"
            "  solid   size colour alpha                                  one colour\n";
+}
+
+// The game's content painters come first, then the placeholder generators.
+const char* generatorHelp() {
+    static const std::string help = std::string(contentPainterHelp()) + builtInHelp();
+    return help.c_str();
 }

@@ -1,0 +1,103 @@
+#include "tools/preview/PreviewContent.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "media/ModelPackage.h"
+#include "runtime/Files.h"
+#include "runtime/Runtime.h"
+#include "ui/Vswf.h"
+
+namespace {
+
+bool isFile(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+} // namespace
+
+int32_t groundClassOf(int32_t colour) {
+    static constexpr int32_t kClassByChannels[8] = {5, 0, 2, 1, 4, 3, 6, 5}; // index: R G B as bits 2 1 0
+    int32_t index =
+        ((colour >> 16) & 0xFF ? 4 : 0) | ((colour >> 8) & 0xFF ? 2 : 0) | (colour & 0xFF ? 1 : 0);
+    return kClassByChannels[index];
+}
+
+PreviewContent::~PreviewContent() {
+    if (map) map->destroyTree();
+    // The registries hold the models and textures, which share the archive's pixels.
+    initRuntime();
+}
+
+bool PreviewContent::load(const std::string& folder, bool ground, int32_t base, std::string& error) {
+    std::vector<std::string> needed = {"p3d.bin", "app0.bin"};
+    if (ground) needed.push_back("layout");
+    for (const std::string& file : needed) {
+        if (!isFile(folder + "/" + file)) {
+            error = "missing data file " + folder + "/" + file +
+                    " (build the data with scripts/build, or pass --data DIR)";
+            return false;
+        }
+    }
+    if (!setProgramFolder(folder.c_str())) {
+        error = "data folder path too long: " + folder;
+        return false;
+    }
+    initRuntime();
+    display = new HeadlessDisplay();
+    library = new Vilib(display, String::fromCString("app"));
+    if (library->entryCount <= 0) {
+        error = "cannot read the picture archive " + folder + "/app0.bin";
+        return false;
+    }
+    // As at start-up, then as at every mission's set-up: textures bound by name. The
+    // preview releases no side's textures, so every vehicle is drawn textured.
+    loadModels(String::fromCString("p3d"), library);
+    if (!modelList) {
+        error = "no models in " + folder + "/p3d.bin";
+        return false;
+    }
+    releaseSpareTextures(nullptr, library.get());
+    if (!ground) return true;
+
+    groundBase = base;
+    map = new VpolyTerrain();
+    Ref<Vswf> reader(new Vswf());
+    reader->render(map.get(), "layout", 512, 512, 13007, 64, 0);
+    if (map->valueCount <= 1) {
+        error = "no ground regions in " + folder + "/layout";
+        return false;
+    }
+    if (map->values.length > 1) map->values[0] = map->values[1];
+    for (int32_t i = 0; i < map->valueCount && i < map->values.length; ++i)
+        map->setRegionPicture(i, library.get(), groundClassOf(map->values[i]) + groundBase);
+    map->buildHeights();
+    map->setDepth(0x7FFFFFFF);
+    return true;
+}
+
+bool PreviewContent::findStart(bool west, fixed& x, fixed& z) const {
+    if (!map) return false;
+    const int32_t x0 = west ? 41 : 271, centreX = x0 + 100, centreZ = 256;
+    struct Place {
+        int32_t x, z, d;
+    };
+    std::vector<Place> places;
+    for (int32_t pz = 41; pz <= 471; pz += 2)
+        for (int32_t px = x0; px <= x0 + 200; px += 2)
+            places.push_back({px, pz, (px - centreX) * (px - centreX) + (pz - centreZ) * (pz - centreZ)});
+    std::stable_sort(places.begin(), places.end(), [](const Place& a, const Place& b) { return a.d < b.d; });
+    for (const Place& p : places) {
+        fixed wx = p.x << 15, wz = p.z << 15;
+        if (map->pictureAt(wx, wz) != groundBase + 2) continue;
+        fixed slope = heightAt(map.get(), wx, wz) - heightAt(map.get(), wx + 0x8000, wz + 0x8000);
+        if (slope <= -10920 || slope >= 10920) continue;
+        x = wx;
+        z = wz;
+        return true;
+    }
+    return false;
+}
