@@ -40,8 +40,8 @@ TEST_F(RealBattlefield, APlayerDrivesForTenSecondsFromEachStripAndAnEnemyReaches
         fixed x = 0, z = 0;
         ASSERT_TRUE(findStart(west, x, z));
         angle heading = west ? 0x2000 : -0x2000;
-        const bool second = playerTank != nullptr;
-        Tank* player = second ? playerTank.get() : addPlayer(x >> 15, z >> 15, heading);
+        const bool second = playerRef != nullptr;
+        Tank* player = second ? playerRef.get() : addPlayer(x >> 15, z >> 15, heading);
         if (second) { // the same tank, moved over to the other strip
             player->setPosition(x, heightAt(map.get(), x, z), z);
             player->m_yaw = heading;
