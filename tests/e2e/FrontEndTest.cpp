@@ -209,40 +209,24 @@ TEST(HelpScreen, ScrollsByPagesAndCloses) {
         note(app);
         press(app, 4);
     });
-    for (int i = 0; i < 4; ++i)
+    // Each step notes the page's offset, then acts: a key, or a tap at (100, y).
+    auto step = [&](int32_t key, int32_t tapY) {
         d.when(
             shown,
-            [&](App& app) {
+            [&, key, tapY](App& app) {
                 note(app);
-                press(app, 4);
+                if (tapY) {
+                    app.tapX = 100;
+                    app.tapY = tapY;
+                }
+                press(app, key);
             },
             100);
-    for (int i = 0; i < 6; ++i)
-        d.when(
-            shown,
-            [&](App& app) {
-                note(app);
-                press(app, 3);
-            },
-            100);
-    d.when(
-        shown,
-        [&](App& app) {
-            note(app);
-            app.tapX = 100;
-            app.tapY = 310; // bottom quarter: down
-            press(app, 5);
-        },
-        100);
-    d.when(
-        shown,
-        [&](App& app) {
-            note(app);
-            app.tapX = 100;
-            app.tapY = 160; // the middle: close
-            press(app, 5);
-        },
-        100);
+    };
+    for (int i = 0; i < 4; ++i) step(4, 0);
+    for (int i = 0; i < 6; ++i) step(3, 0);
+    step(5, 310); // the bottom quarter: down
+    step(5, 160); // the middle: close
     d.when([](App& app) { return findMenu(app, "New Game") != nullptr; }, [&](App&) { menuBack = true; });
     ASSERT_EQ(game.play(d), 0);
     ASSERT_TRUE(d.finished()) << "stuck at step " << d.position();

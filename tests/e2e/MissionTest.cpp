@@ -415,6 +415,43 @@ TEST(Mission, FollowsAResize) {
     EXPECT_EQ(barBottom, 240);
 }
 
+// With the hint bar open, holding select on a movement item repeats it once
+// no new key came for half a second: "2 Go" keeps the tank accelerating.
+TEST(Mission, HeldSelectRepeatsAMovementItem) {
+    TempDataFolder data;
+    data.writeSave(savedCampaign(1, 3));
+    GameRun game(data);
+    std::string item;
+    uint32_t heldAt = 0, repeatedAt = 0;
+    fixed speedThen = 0, speedLater = 0;
+    Driver d;
+    startMission(d);
+    d.inMissionDo([](App& app) { press(app, 48); }, 300);
+    // From "9 Aim", six items up is "2 Go".
+    for (int i = 0; i < 6; ++i)
+        d.when([](App& app) { return app.panelOpen && !app.hasKey(); }, [](App& app) { press(app, 3); }, 100);
+    d.when([](App& app) { return !app.hasKey(); },
+           [&](App& app) {
+               item = app.driveHints->currentLeaf()->m_tag == 50 ? "2" : "?";
+               app.keyDown(5);
+               heldAt = game.run().elapsed();
+           },
+           100);
+    d.when([&](App& app) { return game.run().elapsed() - heldAt > 100 && app.player->command == 50; },
+           [&](App& app) {
+               repeatedAt = game.run().elapsed();
+               speedThen = app.player->speed;
+           });
+    d.when([](App&) { return true; }, [&](App& app) { speedLater = app.player->speed; }, 500);
+    d.when([](App&) { return true; }, [](App& app) { app.keyUp(5); });
+    ASSERT_EQ(game.play(d), 0);
+    ASSERT_TRUE(d.finished()) << "stuck at step " << d.position();
+    EXPECT_EQ(item, "2");
+    EXPECT_GT(repeatedAt - heldAt, 500u);
+    EXPECT_LT(repeatedAt - heldAt, 700u);
+    EXPECT_GT(speedLater, speedThen);
+}
+
 // "0" opens the panel, "0" again the main menu; Resume goes back to the mission.
 TEST(Mission, ZeroOpensThePanelThenTheMenu) {
     TempDataFolder data;
