@@ -16,12 +16,12 @@ struct HeadlessOptions {
     std::string dataFolder;
     int32_t width = 240;
     int32_t height = 320;
-    uint32_t seed = 1;      // the virtual clock's start tick: the same seed plays the same game
-    std::string scriptPath; // the key script; empty for none
-    int32_t frames = -1;    // stop after this many frames (-1: no limit)
-    std::string dumpFolder; // where frame PNGs go; empty for none
-    int32_t dumpEvery = 1;  // dump every Nth frame
-    std::string audioOut;   // WAV file of everything played; empty for none
+    uint32_t seed = 1;                   // the virtual clock's start tick: the same seed plays the same game
+    std::string scriptPath;              // the key script; empty for none
+    int32_t frames = -1;                 // stop after this many frames (-1: no limit)
+    std::string dumpFolder;              // where frame PNGs go; empty for none
+    int32_t dumpEvery = 1;               // dump every Nth frame
+    std::string audioOut;                // WAV file of everything played; empty for none
     const char* deviceName = "PocketPC"; // a string literal: the display interns it
     bool mute = false;
 };

@@ -115,8 +115,8 @@ TEST(Executable, RefusesBadCommandLines) {
     EXPECT_EQ(exitStatus("--headless --script /nonexistent/demo.keys" + dataArg), 2);
     EXPECT_EQ(exitStatus("--headless --data /nonexistent"), 2);
     // Without a display there is no window to open: a clear message and status 1.
-    const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + korvane() + dataArg +
-                                  " >/dev/null 2>&1";
+    const std::string noDisplay =
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + korvane() + dataArg + " >/dev/null 2>&1";
     const int status = std::system(noDisplay.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
 }

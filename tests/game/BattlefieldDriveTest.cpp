@@ -66,8 +66,8 @@ TEST_F(RealBattlefield, APlayerDrivesForTenSecondsFromEachStripAndAnEnemyReaches
         // An enemy 60 units ahead comes within its engage range and shoots.
         player->speed = 0;
         angle a = player->m_yaw;
-        Ref<Tank> enemy = addEnemy((player->m_x + 60 * fsin(a)) >> 15, (player->m_z - 60 * fcos(a)) >> 15,
-                                   a + 0x4000);
+        Ref<Tank> enemy =
+            addEnemy((player->m_x + 60 * fsin(a)) >> 15, (player->m_z - 60 * fcos(a)) >> 15, a + 0x4000);
         bool reached = false;
         for (int frames = 0; frames < 60000 / 64 && !reached; ++frames) {
             frameStep(64, 0, frames % 4 == 0);
