@@ -294,14 +294,14 @@ void Vterrain::renderColumns(const IntArray& target, int32_t stride, int32_t hei
                 px += stepX;
                 pz += stepZ;
                 rayH += slope;
-                int32_t k = 0, h = 0, diff = 0;
-                if (rayH < clearRay) {
-                    k = cellIndex(px, pz);
-                    h = info[k];
-                    h = h >= 0 ? h & ~1 : slopedHeight(grid, k, px, pz);
-                    diff = 8 * h - rayH;
-                }
+                int32_t k, cell, h, diff;
+                if (rayH >= clearRay) goto aboveGround;
+                k = cellIndex(px, pz);
+                cell = info[k];
+                h = cell >= 0 ? cell & ~1 : slopedHeight(grid, k, px, pz);
+                diff = 8 * h - rayH;
                 if (diff <= 0) {
+                aboveGround:
                     // Above the ground: double the step when the ray was already free
                     // (and the step is short of 16), else only free it; written without
                     // branches, as the two cases alternate unpredictably.
@@ -340,7 +340,7 @@ void Vterrain::renderColumns(const IntArray& target, int32_t stride, int32_t hei
                 }
                 uint32_t texel = static_cast<uint32_t>(texels[((pz >> 7) & 0xFC0) | ((px >> 13) & 63)]);
                 uint32_t colour;
-                if (info[k] & 1) {
+                if (cell & 1) {
                     colour = texel; // level ground: shading by 0 keeps the colour
                 } else {
                     int32_t h2 = tableHeight(grid, info, px + 0x8000, pz + 0x8000);
@@ -352,16 +352,20 @@ void Vterrain::renderColumns(const IntArray& target, int32_t stride, int32_t hei
                 const int32_t ground8 = 8 * h;
                 while (ground8 > rayH) {
                     m -= stride;
-                    if (m < topLimit) goto columnFull;
+                    if (m < topLimit) {
+                        m += stride; // the row above the rectangle was not drawn
+                        goto columnFull;
+                    }
                     rayH += rowStep;
                     slope += rowInc;
                     pixels[m] = pixel;
-                    rowsLeft -= 1;
                 }
                 rowStep += rowInc;
                 t += g;
             }
         columnFull:
+            // m is the topmost drawn row's pixel (row y1 when none was drawn).
+            rowsLeft = (m - c) / stride;
             if (y0 == 0) tops[c] = static_cast<int16_t>(rowsLeft);
         }
         int32_t start = ownStore ? top : y0;

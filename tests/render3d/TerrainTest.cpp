@@ -95,7 +95,7 @@ TEST(Terrain, FastColumnsMatchTheReferenceBitForBit) {
     struct Size {
         int32_t w, h;
     };
-    for (Size size : {Size{240, 320}, Size{97, 61}, Size{320, 240}}) {
+    for (Size size : {Size{240, 320}, Size{97, 61}, Size{320, 240}, Size{400, 24}, Size{16, 480}}) {
         View v(size.w, size.h, makeGround(random()));
         const int32_t w = size.w, h = size.h;
         for (int trial = 0; trial < 40; ++trial) {
