@@ -22,18 +22,40 @@ trap cleanup EXIT
 cp -r "$data" "$work/data"
 rm -f "$work/data/korvane"
 
-n=90
-while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# Xvfb picks a free display itself and writes its number on fd 3 only once it
+# is ready for clients; a socket file alone can appear before the server has
+# finished starting (or just before it gives up). Then one client must get in.
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xpid=$!
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+exec 3>&-
+n=
+for _ in $(seq 300); do
+  n=$(head -n 1 "$work/display" 2>/dev/null)
+  [ -n "$n" ] && break
+  kill -0 "$xpid" 2>/dev/null || break
+  sleep 0.1
+done
 export DISPLAY=":$n" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/share"
+ready=
+if [ -n "$n" ]; then
+  for _ in $(seq 100); do
+    xdotool getdisplaygeometry >/dev/null 2>&1 && { ready=1; break; }
+    sleep 0.1
+  done
+fi
+if [ -z "$ready" ]; then
+  # No X server can run here: that is the machine, not the game.
+  echo "skipped: Xvfb did not start a usable display"
+  cat "$work/xvfb.log"
+  exit 77
+fi
 # Leaks inside the system libraries (X11, SDL) are not ours to report.
 ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$game" --data "$work/data" --scale 2 >"$work/game.log" 2>&1 &
 gpid=$!
 
 window=
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   window=$(xdotool search --name '^Korvane$' 2>/dev/null | head -n 1)
   [ -n "$window" ] && break
   sleep 0.1
