@@ -4,8 +4,8 @@
 
 #include "tools/common/RgbaImage.h"
 
-// The painters of the game's own pictures, named in the archive manifest like
-// mkarchive's built-in generators (parameters as key=value pairs):
+// The painters of the game's own pictures, named as a picture's source in the
+// archive manifest (parameters as key=value pairs):
 //   terrain  style seed [size]        tiling ground texture (GroundPainter.h)
 //   plate    size                     olive steel button with bevel and rivets
 //   fireball frame(0-12) [size]       explosion and muzzle-flash frame

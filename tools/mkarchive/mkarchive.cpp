@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/ContentPainters.h"
 #include "tools/common/PictureArchive.h"
 #include "tools/common/Png.h"
-#include "tools/mkarchive/Generators.h"
 
 namespace {
 
@@ -25,8 +25,8 @@ void usage() {
         "usage: mkarchive --manifest FILE --out DIR [--assets DIR] [--name NAME] [--preview DIR] [--sheet "
         "FILE.png] [--list]\n"
         "manifest lines: INDEX NAME KIND ANCHORX ANCHORY SOURCE [key=value ...]\n"
-        "  NAME '-' for none; KIND j, r or o; SOURCE a .png under the assets folder or a generator:\n%s",
-        generatorHelp());
+        "  NAME '-' for none; KIND j, r or o; SOURCE a .png under the assets folder or a painter:\n%s",
+        contentPainterHelp());
 }
 
 bool parseAnchor(const std::string& text, int& value) {
@@ -65,7 +65,7 @@ bool readManifest(const std::string& path, const std::string& assets, std::vecto
         picture.kind = kind[0];
         if (!parseAnchor(ax, picture.anchorX) || !parseAnchor(ay, picture.anchorY))
             return fail("anchors must be whole numbers 0..32767");
-        GeneratorParams params;
+        PainterParams params;
         for (std::string word; words >> word;) {
             size_t eq = word.find('=');
             if (eq == std::string::npos || eq == 0) return fail("expected key=value, got " + word);
@@ -75,10 +75,10 @@ bool readManifest(const std::string& path, const std::string& assets, std::vecto
         if (source.size() > 4 && source.compare(source.size() - 4, 4, ".png") == 0) {
             if (!params.empty()) return fail("a PNG source takes no parameters");
             if (!readPng(assets + "/" + source, picture.image, problem)) return fail(problem);
-        } else if (isGenerator(source)) {
-            if (!runGenerator(source, params, picture.image, problem)) return fail(problem);
+        } else if (isContentPainter(source)) {
+            if (!paintContent(source, params, picture.image, problem)) return fail(problem);
         } else {
-            return fail("source " + source + " is neither a .png nor a generator");
+            return fail("source " + source + " is neither a .png nor a painter");
         }
         pictures.push_back(std::move(picture));
     }
