@@ -273,6 +273,7 @@ void VpolyTerrain::smoothLines(ByteArray dst, ByteArray src, int32_t n, int32_t 
             dst[k * m + j] = static_cast<uint8_t>((s[k - 1] + 2 * s[k] + s[k + 1]) >> 2);
         dst[(n - 1) * m + j] = static_cast<uint8_t>((3 * s[n - 1] + s[n - 2]) >> 2);
     }
+    if (dst.data == heights.data) heightsChanged();
 }
 
 void VpolyTerrain::smooth(ByteArray grid, ByteArray scratch) {
@@ -339,42 +340,49 @@ int32_t VpolyTerrain::crater(fixed x, fixed level, fixed z, fixed radius) {
     return changed ? 1 : 0;
 }
 
-const int32_t* VpolyTerrain::cellInfo() {
+const int32_t* VpolyTerrain::cellTable() {
     if (!heights.data || heights.length < kGridCells) return nullptr;
-    if (m_cellInfoVersion != m_heightsVersion || m_cellInfoGrid != heights.data || !m_cellInfo.data)
-        buildCellInfo();
-    return m_cellInfo.data;
+    if (m_cellTableVersion != m_heightsVersion || m_cellTableGrid.data != heights.data || !m_cellTable.data)
+        buildCellTable();
+    return m_cellTable.data;
 }
 
 fixed VpolyTerrain::maxGroundHeight() {
-    return cellInfo() ? m_maxGroundHeight : 0;
+    return cellTable() ? m_maxGroundHeight : 0;
 }
 
-void VpolyTerrain::buildCellInfo() {
-    if (!m_cellInfo.data) m_cellInfo = IntArray::create(kGridCells);
+void VpolyTerrain::buildCellTable() {
+    if (!m_cellTable.data) m_cellTable = IntArray::create(2 * kGridCells);
+    if (!m_cellTable.data) return;
     const uint8_t* h = heights.data;
-    int32_t* info = m_cellInfo.data;
+    int32_t* table = m_cellTable.data;
     int32_t highest = 0;
     for (int32_t k = 0; k < kGridCells; ++k) {
-        int32_t e = h[k];
-        bool flat = e == h[(k + 1) & 0xFFFF] && e == h[(k + 256) & 0xFFFF] && e == h[(k + 257) & 0xFFFF];
-        info[k] = flat ? e << 12 : -2;
+        const int32_t e = h[k], d = h[(k + 1) & 0xFFFF], g = h[(k + 256) & 0xFFFF], f = h[(k + 257) & 0xFFFF];
+        const int32_t top = std::max({e, d, g, f});
+        const bool flat = e == d && e == g && e == f;
+        table[2 * k] = (top << 15) | (flat ? kCellFlat : 0);
+        table[2 * k + 1] = static_cast<int32_t>(static_cast<uint32_t>(e) | static_cast<uint32_t>(d) << 8 |
+                                                static_cast<uint32_t>(g) << 16 | static_cast<uint32_t>(f) << 24);
         if (e > highest) highest = e;
     }
     // The cells heightAt reads one unit east and south of a point of cell k.
     for (int32_t k = 0; k < kGridCells; ++k) {
-        int32_t v = info[k];
-        if (v < 0) continue;
-        int32_t cx = k & 0xFF, cz = k >> 8;
-        int32_t east = (cz << 8) | ((cx + 1) & 0xFF);
-        int32_t south = (((cz + 1) << 8) | cx) & 0xFFFF;
-        int32_t southEast = (((cz + 1) << 8) | ((cx + 1) & 0xFF)) & 0xFFFF;
-        // Bit 0 of a neighbour may be set already; a sloped -2 never matches.
-        if ((info[east] & ~1) == v && (info[south] & ~1) == v && (info[southEast] & ~1) == v) info[k] = v | 1;
+        const int32_t v = table[2 * k];
+        if (!(v & kCellFlat)) continue;
+        const int32_t cx = k & 0xFF, cz = k >> 8;
+        const int32_t east = (cz << 8) | ((cx + 1) & 0xFF);
+        const int32_t south = (((cz + 1) << 8) | cx) & 0xFFFF;
+        const int32_t southEast = (((cz + 1) << 8) | ((cx + 1) & 0xFF)) & 0xFFFF;
+        // kCellLevel of a neighbour may be set already; a sloped cell never matches.
+        const int32_t flatHere = v & ~kCellLevel;
+        if ((table[2 * east] & ~kCellLevel) == flatHere && (table[2 * south] & ~kCellLevel) == flatHere &&
+            (table[2 * southEast] & ~kCellLevel) == flatHere)
+            table[2 * k] = v | kCellLevel;
     }
     m_maxGroundHeight = highest << 12;
-    m_cellInfoGrid = h;
-    m_cellInfoVersion = m_heightsVersion;
+    m_cellTableGrid = heights;
+    m_cellTableVersion = m_heightsVersion;
 }
 
 const uint8_t* VpolyTerrain::regionSquares() {

@@ -75,20 +75,26 @@ public:
     void invalidateRegionCache() { cacheRow = -1; }
     // Tables for the terrain view's fast path, built on first use after the map or
     // its heights changed.
-    // cellInfo()[k], for grid cell k (the index heightAt forms): the cell's height
-    // (byte << 12) when its four corners are equal, with bit 0 set when the cells
-    // east, south and south-east of it are flat at the same height too (so heightAt
-    // answers that height anywhere in the cell and one unit further east and south);
-    // -2 when the cell slopes.
-    const int32_t* cellInfo();
+    // cellTable()[2k], [2k + 1], for grid cell k (the index heightAt forms). Word 0
+    // is eight times the cell's highest corner (height byte << 15: no blend inside
+    // the cell exceeds it, so a ray at or above it is above the ground), with
+    // kCellFlat set when the four corners are equal (heightAt is word 0 >> 3
+    // anywhere in the cell) and kCellLevel when the cells east, south and
+    // south-east of it are flat at the same height too (so heightAt answers that
+    // height anywhere in the cell and one unit further east and south). Word 1
+    // packs the corner bytes e | d << 8 | g << 16 | f << 24 of cells k, k + 1,
+    // k + 256 and k + 257 (wrapped).
+    static constexpr int32_t kCellFlat = 2;
+    static constexpr int32_t kCellLevel = 1;
+    const int32_t* cellTable();
     // regionSquares()[row * 512 + x]: the region regionAt answers everywhere in the
     // unit square at (x, row), or 0xFF when a crossing passes through the square
     // (always 0xFF when the map is not 512 x 512).
     const uint8_t* regionSquares();
     // The highest height of the grid (0 before it is built).
     fixed maxGroundHeight();
-    // Tells the tables that `heights` was written directly; buildHeights and crater
-    // say so themselves.
+    // Tells the tables that `heights` was written directly; buildHeights, crater and
+    // smoothLines (into `heights`) say so themselves.
     void heightsChanged() { ++m_heightsVersion; }
 
     bool valueTableFull() const { return m_valueTableFull; }
@@ -117,16 +123,16 @@ private:
     // Moves the free gap to the end of `row`, growing the store when it is full;
     // false when it may not grow any more.
     bool moveGapBehind(int32_t row);
-    void buildCellInfo();
+    void buildCellTable();
     void buildRegionSquares();
     bool m_valueTableFull = false;
     bool m_edgeStoreFull = false;
     uint32_t m_heightsVersion = 1;
     uint32_t m_regionsVersion = 1;
-    uint32_t m_cellInfoVersion = 0;
+    uint32_t m_cellTableVersion = 0;
     uint32_t m_regionSquaresVersion = 0;
-    const uint8_t* m_cellInfoGrid = nullptr;
-    IntArray m_cellInfo;
+    ByteArray m_cellTableGrid; // the grid the table was built from, held so its address stays unique
+    IntArray m_cellTable;
     ByteArray m_regionSquares;
     fixed m_maxGroundHeight = 0;
 };
