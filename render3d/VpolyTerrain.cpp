@@ -352,7 +352,7 @@ fixed VpolyTerrain::maxGroundHeight() {
 }
 
 void VpolyTerrain::buildCellTable() {
-    if (!m_cellTable.data) m_cellTable = IntArray::create(2 * kGridCells);
+    if (!m_cellTable.data) m_cellTable = IntArray::create(4 * kGridCells);
     if (!m_cellTable.data) return;
     const uint8_t* h = heights.data;
     int32_t* table = m_cellTable.data;
@@ -361,14 +361,17 @@ void VpolyTerrain::buildCellTable() {
         const int32_t e = h[k], d = h[(k + 1) & 0xFFFF], g = h[(k + 256) & 0xFFFF], f = h[(k + 257) & 0xFFFF];
         const int32_t top = std::max({e, d, g, f});
         const bool flat = e == d && e == g && e == f;
-        table[2 * k] = (top << 15) | (flat ? kCellFlat : 0);
-        table[2 * k + 1] = static_cast<int32_t>(static_cast<uint32_t>(e) | static_cast<uint32_t>(d) << 8 |
-                                                static_cast<uint32_t>(g) << 16 | static_cast<uint32_t>(f) << 24);
+        int32_t* cell = table + 4 * k;
+        cell[0] = (top << 15) | (flat ? kCellFlat : 0);
+        cell[1] = e << 12;
+        cell[2] = (g - e) << 12;
+        const int16_t terms[2] = {static_cast<int16_t>(d - e), static_cast<int16_t>(f - g - d + e)};
+        std::memcpy(cell + 3, terms, sizeof terms);
         if (e > highest) highest = e;
     }
     // The cells heightAt reads one unit east and south of a point of cell k.
     for (int32_t k = 0; k < kGridCells; ++k) {
-        const int32_t v = table[2 * k];
+        const int32_t v = table[4 * k];
         if (!(v & kCellFlat)) continue;
         const int32_t cx = k & 0xFF, cz = k >> 8;
         const int32_t east = (cz << 8) | ((cx + 1) & 0xFF);
@@ -376,9 +379,9 @@ void VpolyTerrain::buildCellTable() {
         const int32_t southEast = (((cz + 1) << 8) | ((cx + 1) & 0xFF)) & 0xFFFF;
         // kCellLevel of a neighbour may be set already; a sloped cell never matches.
         const int32_t flatHere = v & ~kCellLevel;
-        if ((table[2 * east] & ~kCellLevel) == flatHere && (table[2 * south] & ~kCellLevel) == flatHere &&
-            (table[2 * southEast] & ~kCellLevel) == flatHere)
-            table[2 * k] = v | kCellLevel;
+        if ((table[4 * east] & ~kCellLevel) == flatHere && (table[4 * south] & ~kCellLevel) == flatHere &&
+            (table[4 * southEast] & ~kCellLevel) == flatHere)
+            table[4 * k] = v | kCellLevel;
     }
     m_maxGroundHeight = highest << 12;
     m_cellTableGrid = heights;

@@ -64,26 +64,32 @@ public:
 
     // The region at (x, y), through the one-interval cache first.
     int32_t regionFast(fixed x, fixed y) {
+        const int32_t cached = cachedRegion(x, y);
+        return cached >= 0 ? cached : regionAt(x, y);
+    }
+    // The region at (x, y) when the one-interval cache holds it, else -1.
+    int32_t cachedRegion(fixed x, fixed y) const {
         x &= mapWidth - 1;
         y &= mapHeight - 1;
         int32_t e = x >> 11;
-        if (cacheRow == (y >> 15) && cacheLo <= e && e < cacheHi) return cacheRegion;
-        return regionAt(x, y);
+        return cacheRow == (y >> 15) && cacheLo <= e && e < cacheHi ? cacheRegion : -1;
     }
     // The region at (x, y) by walking the row from its cursor; fills the cache.
     int32_t regionAt(fixed x, fixed y);
     void invalidateRegionCache() { cacheRow = -1; }
     // Tables for the terrain view's fast path, built on first use after the map or
     // its heights changed.
-    // cellTable()[2k], [2k + 1], for grid cell k (the index heightAt forms). Word 0
+    // cellTable()[4k .. 4k + 3], for grid cell k (the index heightAt forms). Word 0
     // is eight times the cell's highest corner (height byte << 15: no blend inside
     // the cell exceeds it, so a ray at or above it is above the ground), with
     // kCellFlat set when the four corners are equal (heightAt is word 0 >> 3
     // anywhere in the cell) and kCellLevel when the cells east, south and
     // south-east of it are flat at the same height too (so heightAt answers that
-    // height anywhere in the cell and one unit further east and south). Word 1
-    // packs the corner bytes e | d << 8 | g << 16 | f << 24 of cells k, k + 1,
-    // k + 256 and k + 257 (wrapped).
+    // height anywhere in the cell and one unit further east and south). Words 1-3
+    // hold heightAt's blend for corners e, d, g, f (cells k, k + 1, k + 256, k + 257,
+    // wrapped): e << 12, (g - e) << 12, then the int16 pair d - e, f - g - d + e in
+    // memory order; heightAt is e << 12 + (d - e) fx + ((fz ((g - e) << 12 +
+    // (f - g - d + e) fx)) >> 12), the same sum regrouped.
     static constexpr int32_t kCellFlat = 2;
     static constexpr int32_t kCellLevel = 1;
     const int32_t* cellTable();

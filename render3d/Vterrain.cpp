@@ -1,5 +1,6 @@
 #include "render3d/Vterrain.h"
 
+#include <cstring>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -200,23 +201,19 @@ inline int32_t cellIndex(fixed x, fixed z) {
     return ((z >> 8) & 0xFF00) | ((x >> 16) & 0xFF);
 }
 
-// heightAt in a cell that slopes, from its packed corners (cellTable word 1).
-inline fixed slopedHeight(uint32_t corners, fixed x, fixed z) {
-    const int32_t e = static_cast<int32_t>(corners & 0xFF);
-    const int32_t d = static_cast<int32_t>((corners >> 8) & 0xFF);
-    const int32_t g = static_cast<int32_t>((corners >> 16) & 0xFF);
-    const int32_t f = static_cast<int32_t>(corners >> 24);
+// heightAt from a cell's blend terms (cellTable words 1-3). Exact in a flat cell
+// too (its terms are 0), so the march needs no branch on flatness.
+inline fixed blendHeight(const int32_t* cell, fixed x, fixed z) {
+    int16_t terms[2];
+    std::memcpy(terms, cell + 3, sizeof terms);
     const int32_t fx = (x >> 4) & 4095;
     const int32_t fz = (z >> 4) & 4095;
-    const int32_t top = (e << 12) + (d - e) * fx;
-    const int32_t bottom = (g << 12) + (f - g) * fx;
-    return top + ((fz * (bottom - top)) >> 12);
+    return cell[1] + terms[0] * fx + ((fz * (cell[2] + terms[1] * fx)) >> 12);
 }
 
 // heightAt through the cell table.
 inline fixed tableHeight(const int32_t* cells, fixed x, fixed z) {
-    const int32_t* cell = cells + 2 * cellIndex(x, z);
-    return cell[0] & VpolyTerrain::kCellFlat ? cell[0] >> 3 : slopedHeight(static_cast<uint32_t>(cell[1]), x, z);
+    return blendHeight(cells + 4 * cellIndex(x, z), x, z);
 }
 
 // shadeColourValue(colour, k) in the low 24 bits, top byte 0. Each channel c becomes
@@ -253,32 +250,37 @@ inline uint32_t shadeTexel(uint32_t colour, fixed k) {
 // doubling and halving them is exact (halving only undoes a doubling). The ray's
 // slope changes with the rows drawn and is kept as it is.
 struct ColumnMarch {
-    // The frame's tables and target.
+    // The frame's tables and target; the map's region cache is read, never filled.
+    const VpolyTerrain* ground = nullptr;
     const int32_t* cells = nullptr;
     const uint8_t* squares = nullptr;
     int32_t* pixels = nullptr;
     int32_t stride = 0;
     int32_t topLimit = 0;
-    // The region whose ground picture `texels` holds.
-    int32_t region = -1;
+    // The region whose ground picture `texels` holds; at first none (a value no
+    // look-up answers: not a region, nor 0xFF, nor -1).
+    int32_t region = 0x100;
     const int32_t* texels = nullptr;
-    // Per state: x and z steps (per column), the row increment, the step length,
-    // and for a step above the ground the state after it and the slope's factor.
-    int32_t stepX[10] = {}, stepZ[10] = {}, rowInc[10] = {}, length[10] = {}, afterAbove[10] = {},
-            slopeFactor[10] = {};
-    int32_t px = 0, pz = 0, rayH = 0, slope = 0, rowStep = 0, t = 0, state = 1;
+    // Per state: x and z steps (per column), the row increment, the step length
+    // (<< 21), and for a step above the ground the state after it and the slope's factor.
+    int32_t stepX[10] = {}, stepZ[10] = {}, rowInc[10] = {}, afterAbove[10] = {}, slopeFactor[10] = {};
+    uint32_t length[10] = {};
+    // The ray; its distance t (in eighths of a unit, below 0x600 + 16) is kept as
+    // t << 21, the depth byte's place in a pixel.
+    int32_t px = 0, pz = 0, rayH = 0, slope = 0, rowStep = 0, state = 1;
+    uint32_t depth = 0;
     int32_t m = 0; // the pixel of the last row drawn (row y1 at first)
     // A sample under the ground that run() left to the caller: its cell's word 0,
-    // its height and its region square's byte (0xFF when a crossing passes).
+    // its height and its region, or -1 when regionFast must find it.
     bool pending = false;
-    int32_t pendingTop = 0, pendingHeight = 0, pendingSquare = 0;
+    int32_t pendingTop = 0, pendingHeight = 0, pendingRegion = 0;
 
     // Fills the tables that hold for the whole frame.
     void setRowIncrement(int32_t invF) {
         for (int32_t s = 0; s < 10; ++s) {
             const int32_t level = s >> 1, free = s & 1;
             rowInc[s] = static_cast<int32_t>(static_cast<uint32_t>(invF) << level);
-            length[s] = 1 << level;
+            length[s] = 1u << (level + 21);
             const bool twice = free && level < 4;
             afterAbove[s] = 2 * (level + twice) + 1;
             slopeFactor[s] = twice ? 2 : 1;
@@ -291,13 +293,14 @@ struct ColumnMarch {
             stepX[s] = static_cast<int32_t>(static_cast<uint32_t>(stepXAtOne) << (s >> 1));
             stepZ[s] = static_cast<int32_t>(static_cast<uint32_t>(stepZAtOne) << (s >> 1));
         }
-        px = x, pz = z, rayH = h, slope = slope0, rowStep = rowStep0, t = t0, state = 1, m = m0;
+        px = x, pz = z, rayH = h, slope = slope0, rowStep = rowStep0, state = 1, m = m0;
+        depth = static_cast<uint32_t>(t0) << 21;
         pending = false;
     }
 
     // Marches on (first drawing the pending sample with `texels`) until a sample
-    // to draw lies in a square whose byte is not `region`: true, with that sample
-    // pending; or until the column ends: false, m the topmost drawn row's pixel.
+    // to draw lies in another region or one only regionAt can tell: true, with that
+    // sample pending; or until the column ends: false, m the topmost drawn row's pixel.
     [[gnu::noinline]] bool run();
 };
 
@@ -305,7 +308,8 @@ bool ColumnMarch::run() {
     const int32_t* const cells = this->cells;
     int32_t* const pixels = this->pixels;
     int32_t px = this->px, pz = this->pz, rayH = this->rayH, slope = this->slope, rowStep = this->rowStep;
-    int32_t t = this->t, s = this->state, m = this->m;
+    uint32_t depth = this->depth;
+    int32_t s = this->state, m = this->m;
     int32_t cellTop = pendingTop, h = pendingHeight;
 
     // The rest of a draw step once the texels are known: texel, slope shade, and
@@ -316,7 +320,8 @@ bool ColumnMarch::run() {
             colour &= 0xFFFFFFu; // level ground: shading by 0 keeps the colour
         else
             colour = shadeTexel(colour, (h - tableHeight(cells, px + 0x8000, pz + 0x8000)) >> 1);
-        const int32_t pixel = static_cast<int32_t>(colour | (static_cast<uint32_t>((t & ~7) + 16) << 21));
+        // The distance in whole units + 2, from t & ~7.
+        const int32_t pixel = static_cast<int32_t>(colour | ((depth & 0xFF000000u) + 0x02000000u));
         const int32_t ground8 = 8 * h;
         const int32_t inc = rowInc[s];
         do {
@@ -330,21 +335,21 @@ bool ColumnMarch::run() {
             pixels[m] = pixel;
         } while (ground8 > rayH);
         rowStep += inc;
-        t += length[s];
+        depth += length[s];
         return true;
     };
 
     if (pending && !drawRows()) goto columnEnd;
-    while (t < 0x600) {
+    while (depth < 0x600u << 21) {
         px += stepX[s];
         pz += stepZ[s];
         rayH += slope;
-        const int32_t* cell = cells + 2 * cellIndex(px, pz);
+        const int32_t* cell = cells + 4 * cellIndex(px, pz);
         cellTop = cell[0];
         int32_t diff;
         // At or above the cell's highest corner the ray is above the ground.
         if (rayH >= cellTop) goto aboveGround;
-        h = cellTop & VpolyTerrain::kCellFlat ? cellTop >> 3 : slopedHeight(static_cast<uint32_t>(cell[1]), px, pz);
+        h = blendHeight(cell, px, pz);
         diff = 8 * h - rayH;
         if (diff <= 0) {
         aboveGround:
@@ -353,7 +358,7 @@ bool ColumnMarch::run() {
             rowStep += rowInc[s];
             slope *= slopeFactor[s];
             s = afterAbove[s];
-            t += length[s];
+            depth += length[s];
             continue;
         }
         s &= ~1; // not free
@@ -363,16 +368,17 @@ bool ColumnMarch::run() {
             pz -= stepZ[s];
             rayH -= slope;
             s -= 2;
-            t -= length[s];
+            depth -= length[s];
             slope >>= 1;
             continue;
         }
-        const int32_t r = squares[((pz >> 6) & 0x3FE00) | ((px >> 15) & 0x1FF)];
-        if (r != region) { // 0xFF never equals a region
+        int32_t r = squares[((pz >> 6) & 0x3FE00) | ((px >> 15) & 0x1FF)];
+        if (r == 0xFF) r = ground->cachedRegion(px, pz); // a crossing in the square
+        if (r != region) {
             this->px = px, this->pz = pz, this->rayH = rayH, this->slope = slope, this->rowStep = rowStep;
-            this->t = t, this->state = s, this->m = m;
+            this->depth = depth, this->state = s, this->m = m;
             pending = true;
-            pendingTop = cellTop, pendingHeight = h, pendingSquare = r;
+            pendingTop = cellTop, pendingHeight = h, pendingRegion = r;
             return true;
         }
         if (!drawRows()) break;
@@ -418,6 +424,7 @@ void Vterrain::renderColumns(const IntArray& target, int32_t stride, int32_t hei
     Vilib* pictures = library.get();
 
     ColumnMarch march;
+    march.ground = ground;
     march.cells = cells;
     march.squares = squares;
     march.pixels = pixels;
@@ -439,8 +446,8 @@ void Vterrain::renderColumns(const IntArray& target, int32_t stride, int32_t hei
             march.startColumn(m_x + t * stepX, m_z + t * stepZ, stepX, stepZ, t, 8 * m_y + t * bottomSlope,
                               bottomSlope, t * invF, m);
             while (march.run()) {
-                int32_t r = march.pendingSquare;
-                if (r == 0xFF) r = ground->regionFast(march.px, march.pz);
+                int32_t r = march.pendingRegion;
+                if (r < 0) r = ground->regionAt(march.px, march.pz);
                 if (r != march.region) {
                     march.region = r;
                     march.texels = groundTexels(pictures, regionPictures, regionPictureCount, r, picture);
