@@ -131,6 +131,7 @@ void VpolyTerrain::addEdge(int32_t x, int32_t row, int32_t nextX, int32_t otherF
         if (rx > x || (rx == x && first && dx < recordDx(record))) break;
         ++i;
     }
+    ++m_regionsVersion;
     std::memmove(edges.data + i + 1, edges.data + i, static_cast<size_t>(end - i) * 4);
     edges[i] = x | ((region & 63) << 13) | static_cast<int32_t>(static_cast<uint32_t>(dx) << 19);
     gapSize -= 1;

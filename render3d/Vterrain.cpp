@@ -362,7 +362,7 @@ bool ColumnMarch::run() {
             continue;
         }
         s &= ~1; // not free
-        if (s > 0 && diff > rowStep) {
+        if ((s > 0) & (diff > rowStep)) { // one branch: the second test alone is unpredictable
             // Close to the ground with a long step: halve it and step again.
             px -= stepX[s];
             pz -= stepZ[s];
