@@ -396,17 +396,19 @@ const uint8_t* VpolyTerrain::regionSquares() {
 
 void VpolyTerrain::buildRegionSquares() {
     constexpr int32_t side = 512;
-    if (!m_regionSquares.data) m_regionSquares = ByteArray::create(side * side);
+    constexpr int32_t perRow = kRegionSquaresPerRow;
+    constexpr int32_t width = 8192 / perRow; // of a square, in 1/16 units
+    if (!m_regionSquares.data) m_regionSquares = ByteArray::create(side * perRow);
     uint8_t* squares = m_regionSquares.data;
     m_regionSquaresVersion = m_regionsVersion;
-    std::memset(squares, 0xFF, side * side);
+    std::memset(squares, 0xFF, side * perRow);
     // Only a closed 512 x 512 map: while building, rows still hold the free gap.
     if (m_width != side || m_height != side || !rowStart.data || rowStart.length != side + 1 ||
         gapSize != 0 || !edges.data)
         return;
     IntArray lowestEnd = IntArray::create(edges.length + 1); // per record: min of its ends and all after it
     for (int32_t row = 0; row < side; ++row) {
-        uint8_t* line = squares + row * side;
+        uint8_t* line = squares + row * perRow;
         const int32_t begin = rowStart[row], end = rowStart[row + 1];
         if (begin < 0 || begin > end || end > edges.length) continue;
         int32_t lowest = 0x7FFFFFFF;
@@ -415,14 +417,14 @@ void VpolyTerrain::buildRegionSquares() {
             lowest = std::min({lowest, rx, otherEnd});
             lowestEnd[j] = lowest;
         }
-        // A square [lo, lo + 15] (1/16 units) is uniform when every crossing lies wholly
-        // at or left of lo (regionAt passes it) or starts right of lo + 15 and ends at
-        // or right of it (the walk stops there). Records are sorted by x, so those left
+        // A square [lo, hi] (1/16 units) is uniform when every crossing lies wholly at
+        // or left of lo (regionAt passes it) or starts right of hi and ends at or right
+        // of it (the walk stops there). Records are sorted by x, so those left
         // of a uniform square come first, and its region is that of the last of them.
         int32_t k = begin; // first record not wholly left of the current square
         int32_t region = 0;
-        for (int32_t x = 0; x < side; ++x) {
-            const int32_t lo = x * 16, hi = lo + 15;
+        for (int32_t x = 0; x < perRow; ++x) {
+            const int32_t lo = x * width, hi = lo + width - 1;
             while (k < end) {
                 int32_t rx = recordX(edges[k]), otherEnd = rx + recordDx(edges[k]);
                 if (std::max(rx, otherEnd) > lo) break;

@@ -93,9 +93,11 @@ public:
     static constexpr int32_t kCellFlat = 2;
     static constexpr int32_t kCellLevel = 1;
     const int32_t* cellTable();
-    // regionSquares()[row * 512 + x]: the region regionAt answers everywhere in the
-    // unit square at (x, row), or 0xFF when a crossing passes through the square
-    // (always 0xFF when the map is not 512 x 512).
+    // regionSquares()[row * kRegionSquaresPerRow + x]: the region regionAt answers
+    // everywhere in square x of the row (a quarter unit wide, one unit high), or 0xFF
+    // when a crossing passes through the square (always 0xFF when the map is not
+    // 512 x 512). Quarter units: most squares a crossing passes are then uniform.
+    static constexpr int32_t kRegionSquaresPerRow = 2048;
     const uint8_t* regionSquares();
     // The highest height of the grid (0 before it is built).
     fixed maxGroundHeight();

@@ -372,7 +372,8 @@ bool ColumnMarch::run() {
             slope >>= 1;
             continue;
         }
-        int32_t r = squares[((pz >> 6) & 0x3FE00) | ((px >> 15) & 0x1FF)];
+        static_assert(VpolyTerrain::kRegionSquaresPerRow == 2048);
+        int32_t r = squares[((pz >> 4) & 0xFF800) | ((px >> 13) & 0x7FF)];
         if (r == 0xFF) r = ground->cachedRegion(px, pz); // a crossing in the square
         if (r != region) {
             this->px = px, this->pz = pz, this->rayH = rayH, this->slope = slope, this->rowStep = rowStep;
