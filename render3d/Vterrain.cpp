@@ -256,7 +256,7 @@ struct ColumnMarch {
     const uint8_t* squares = nullptr;
     int32_t* pixels = nullptr;
     int32_t stride = 0;
-    int32_t topLimit = 0;
+    int32_t rowLimit = 0; // stride x (y0 + 1): a pixel below it is in the rectangle's top row
     // The region whose ground picture `texels` holds; at first none (a value no
     // look-up answers: not a region, nor 0xFF, nor -1).
     int32_t region = 0x100;
@@ -325,11 +325,8 @@ bool ColumnMarch::run() {
         const int32_t ground8 = 8 * h;
         const int32_t inc = rowInc[s];
         do {
+            if (m < rowLimit) return false; // the next row would be above the rectangle
             m -= stride;
-            if (m < topLimit) {
-                m += stride; // the row above the rectangle was not drawn
-                return false;
-            }
             rayH += rowStep;
             slope += inc;
             pixels[m] = pixel;
@@ -362,8 +359,9 @@ bool ColumnMarch::run() {
             continue;
         }
         s &= ~1; // not free
-        if ((s > 0) & (diff > rowStep)) { // one branch: the second test alone is unpredictable
-            // Close to the ground with a long step: halve it and step again.
+        // Close to the ground with a long step: halve it and step again. One branch,
+        // as the second test alone is unpredictable.
+        if ((s > 0) & (diff > rowStep)) {
             px -= stepX[s];
             pz -= stepZ[s];
             rayH -= slope;
@@ -430,7 +428,7 @@ void Vterrain::renderColumns(const IntArray& target, int32_t stride, int32_t hei
     march.squares = squares;
     march.pixels = pixels;
     march.stride = stride;
-    march.topLimit = stride * y0;
+    march.rowLimit = stride * (y0 + 1);
     Ref<Vpicture> picture;
     march.setRowIncrement(invF);
 

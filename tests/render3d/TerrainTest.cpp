@@ -157,7 +157,8 @@ void expectFastMatchesReference(View& v, int32_t w, int32_t h, int32_t x0, int32
     ASSERT_EQ(std::vector<int32_t>(fast.data, fast.data + fast.length),
               std::vector<int32_t>(reference.data, reference.data + reference.length))
         << what;
-    ASSERT_EQ(std::vector<int16_t>(v.view->columnTop.data, v.view->columnTop.data + w), referenceTops) << what;
+    ASSERT_EQ(std::vector<int16_t>(v.view->columnTop.data, v.view->columnTop.data + w), referenceTops)
+        << what;
 }
 
 TEST(Terrain, FastColumnsMatchTheReferenceAtTheExtremes) {
