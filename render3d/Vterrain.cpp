@@ -197,8 +197,9 @@ const int32_t* blackTexels() {
 }
 
 // Where a ray sample lies on the grid: the cell index heightAt forms.
-inline int32_t cellIndex(fixed x, fixed z) {
-    return ((z >> 8) & 0xFF00) | ((x >> 16) & 0xFF);
+// Unsigned, so that indexing needs no sign extension.
+inline uint32_t cellIndex(fixed x, fixed z) {
+    return ((static_cast<uint32_t>(z) >> 8) & 0xFF00) | ((static_cast<uint32_t>(x) >> 16) & 0xFF);
 }
 
 // heightAt from a cell's blend terms (cellTable words 1-3). Exact in a flat cell
@@ -309,7 +310,8 @@ bool ColumnMarch::run() {
     int32_t* const pixels = this->pixels;
     int32_t px = this->px, pz = this->pz, rayH = this->rayH, slope = this->slope, rowStep = this->rowStep;
     uint32_t depth = this->depth;
-    int32_t s = this->state, m = this->m;
+    size_t s = this->state; // an index into the state tables
+    int32_t m = this->m;
     int32_t cellTop = pendingTop, h = pendingHeight;
 
     // The rest of a draw step once the texels are known: texel, slope shade, and
@@ -375,7 +377,7 @@ bool ColumnMarch::run() {
         if (r == 0xFF) r = ground->cachedRegion(px, pz); // a crossing in the square
         if (r != region) {
             this->px = px, this->pz = pz, this->rayH = rayH, this->slope = slope, this->rowStep = rowStep;
-            this->depth = depth, this->state = s, this->m = m;
+            this->depth = depth, this->state = static_cast<int32_t>(s), this->m = m;
             pending = true;
             pendingTop = cellTop, pendingHeight = h, pendingRegion = r;
             return true;
