@@ -337,7 +337,16 @@ int32_t VpolyTerrain::crater(fixed x, fixed level, fixed z, fixed radius) {
             }
         }
     }
-    if (changed) heightsChanged();
+    if (changed) {
+        // A table that was current is brought up to date around the crater alone.
+        const bool current = m_cellTable.data && m_cellTableVersion == m_heightsVersion &&
+                             m_cellTableGrid.data == heights.data;
+        heightsChanged();
+        if (current) {
+            updateCellTable(colBegin, rowBegin, colEnd, rowEnd);
+            m_cellTableVersion = m_heightsVersion;
+        }
+    }
     return changed ? 1 : 0;
 }
 
@@ -348,45 +357,59 @@ const int32_t* VpolyTerrain::cellTable() {
     return m_cellTable.data;
 }
 
-fixed VpolyTerrain::maxGroundHeight() {
-    return cellTable() ? m_maxGroundHeight : 0;
-}
-
 void VpolyTerrain::buildCellTable() {
     if (!m_cellTable.data) m_cellTable = IntArray::create(4 * kGridCells);
     if (!m_cellTable.data) return;
-    const uint8_t* h = heights.data;
-    int32_t* table = m_cellTable.data;
-    int32_t highest = 0;
-    for (int32_t k = 0; k < kGridCells; ++k) {
-        const int32_t e = h[k], d = h[(k + 1) & 0xFFFF], g = h[(k + 256) & 0xFFFF], f = h[(k + 257) & 0xFFFF];
-        const int32_t top = std::max({e, d, g, f});
-        const bool flat = e == d && e == g && e == f;
-        int32_t* cell = table + 4 * k;
-        cell[0] = (top << 15) | (flat ? kCellFlat : 0);
-        cell[1] = e << 12;
-        cell[2] = (g - e) << 12;
-        const int16_t terms[2] = {static_cast<int16_t>(d - e), static_cast<int16_t>(f - g - d + e)};
-        std::memcpy(cell + 3, terms, sizeof terms);
-        if (e > highest) highest = e;
-    }
-    // The cells heightAt reads one unit east and south of a point of cell k.
-    for (int32_t k = 0; k < kGridCells; ++k) {
-        const int32_t v = table[4 * k];
-        if (!(v & kCellFlat)) continue;
-        const int32_t cx = k & 0xFF, cz = k >> 8;
-        const int32_t east = (cz << 8) | ((cx + 1) & 0xFF);
-        const int32_t south = (((cz + 1) << 8) | cx) & 0xFFFF;
-        const int32_t southEast = (((cz + 1) << 8) | ((cx + 1) & 0xFF)) & 0xFFFF;
-        // kCellLevel of a neighbour may be set already; a sloped cell never matches.
-        const int32_t flatHere = v & ~kCellLevel;
-        if ((table[4 * east] & ~kCellLevel) == flatHere && (table[4 * south] & ~kCellLevel) == flatHere &&
-            (table[4 * southEast] & ~kCellLevel) == flatHere)
-            table[4 * k] = v | kCellLevel;
-    }
-    m_maxGroundHeight = highest << 12;
+    updateCellTable(0, 0, kGridSide, kGridSide);
     m_cellTableGrid = heights;
     m_cellTableVersion = m_heightsVersion;
+}
+
+void VpolyTerrain::updateCellTable(int32_t colBegin, int32_t rowBegin, int32_t colEnd, int32_t rowEnd) {
+    const uint8_t* h = heights.data;
+    int32_t* table = m_cellTable.data;
+    // Cell k reads the heights of cells k, k + 1, k + 256 and k + 257 (wrapped as one
+    // run, as heightAt does): the cells one column and row before the changed ones
+    // read them too, and left of column 0 that is the end of the row before.
+    const bool wholeRows = colBegin <= 0 || colEnd - colBegin >= kGridSide;
+    const int32_t rowCount = std::min(rowEnd - rowBegin + 2, kGridSide);
+    const int32_t firstCol = wholeRows ? 0 : colBegin - 1, lastCol = wholeRows ? kGridSide : colEnd;
+    for (int32_t i = rowCount - 1; i >= 0; --i) {
+        const int32_t row = (rowEnd - rowCount + i) & 0xFF;
+        for (int32_t col = firstCol; col < lastCol; ++col) {
+            const int32_t k = (row << 8) | (col & 0xFF);
+            const int32_t e = h[k], d = h[(k + 1) & 0xFFFF], g = h[(k + 256) & 0xFFFF],
+                          f = h[(k + 257) & 0xFFFF];
+            const int32_t top = std::max({e, d, g, f});
+            const bool flat = e == d && e == g && e == f;
+            int32_t* cell = table + 4 * k;
+            cell[0] = (top << 15) | (flat ? kCellFlat : 0);
+            cell[1] = e << 12;
+            cell[2] = (g - e) << 12;
+            const int16_t terms[2] = {static_cast<int16_t>(d - e), static_cast<int16_t>(f - g - d + e)};
+            std::memcpy(cell + 3, terms, sizeof terms);
+        }
+    }
+    // kCellLevel reads the cells east, south and south-east, as the shade's second
+    // sample (half a unit further east and south) finds them: wrapped within the row.
+    // So the flags one more column and row before change too.
+    const int32_t levelRows = std::min(rowCount + 1, kGridSide);
+    const int32_t levelFirstCol = wholeRows ? 0 : firstCol - 1;
+    for (int32_t i = levelRows - 1; i >= 0; --i) {
+        const int32_t row = (rowEnd - levelRows + i) & 0xFF;
+        for (int32_t col = levelFirstCol; col < lastCol; ++col) {
+            const int32_t k = (row << 8) | (col & 0xFF);
+            const int32_t east = (row << 8) | ((col + 1) & 0xFF);
+            const int32_t south = (((row + 1) & 0xFF) << 8) | (col & 0xFF);
+            const int32_t southEast = (south & 0xFF00) | ((col + 1) & 0xFF);
+            const int32_t v = table[4 * k] & ~kCellLevel;
+            // A neighbour's kCellLevel does not count; a sloped cell never matches.
+            const bool level = (v & kCellFlat) && (table[4 * east] & ~kCellLevel) == v &&
+                               (table[4 * south] & ~kCellLevel) == v &&
+                               (table[4 * southEast] & ~kCellLevel) == v;
+            table[4 * k] = level ? v | kCellLevel : v;
+        }
+    }
 }
 
 const uint8_t* VpolyTerrain::regionSquares() {

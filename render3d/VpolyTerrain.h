@@ -99,10 +99,9 @@ public:
     // 512 x 512). Quarter units: most squares a crossing passes are then uniform.
     static constexpr int32_t kRegionSquaresPerRow = 2048;
     const uint8_t* regionSquares();
-    // The highest height of the grid (0 before it is built).
-    fixed maxGroundHeight();
     // Tells the tables that `heights` was written directly; buildHeights, crater and
-    // smoothLines (into `heights`) say so themselves.
+    // smoothLines (into `heights`) say so themselves (crater updates the cell table
+    // around the crater instead of having it built anew).
     void heightsChanged() { ++m_heightsVersion; }
 
     bool valueTableFull() const { return m_valueTableFull; }
@@ -132,6 +131,9 @@ private:
     // false when it may not grow any more.
     bool moveGapBehind(int32_t row);
     void buildCellTable();
+    // Recomputes the cell table where it reads the heights of the cells in columns
+    // [colBegin, colEnd) and rows [rowBegin, rowEnd) (the whole table for the whole grid).
+    void updateCellTable(int32_t colBegin, int32_t rowBegin, int32_t colEnd, int32_t rowEnd);
     void buildRegionSquares();
     bool m_valueTableFull = false;
     bool m_edgeStoreFull = false;
@@ -142,7 +144,6 @@ private:
     ByteArray m_cellTableGrid; // the grid the table was built from, held so its address stays unique
     IntArray m_cellTable;
     ByteArray m_regionSquares;
-    fixed m_maxGroundHeight = 0;
 };
 
 // Ground height at world (x, z) from a 256 x 256 grid, bilinear over the cell

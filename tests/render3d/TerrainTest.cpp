@@ -232,6 +232,39 @@ TEST(Terrain, FastColumnsFollowCratersAndUnpicturedGround) {
     }
 }
 
+TEST(Terrain, ACraterUpdatesTheCellTableAsARebuildWould) {
+    Ref<VpolyTerrain> map = makeGround(31);
+    std::mt19937 random(5);
+    ASSERT_TRUE(map->cellTable());
+    // Craters anywhere, at the grid's edges and corners too (where the table wraps).
+    const std::pair<fixed, fixed> places[] = {
+        {0, 0},           {511 * kUnit, 3 * kUnit}, {2 * kUnit, 509 * kUnit}, {511 * kUnit, 511 * kUnit},
+        {256 * kUnit, 0}, {0, 300 * kUnit}};
+    for (int round = 0; round < 12; ++round) {
+        auto [x, z] = round < 6 ? places[round]
+                                : std::pair{static_cast<fixed>(random() % (512 * kUnit)),
+                                            static_cast<fixed>(random() % (512 * kUnit))};
+        map->crater(x, heightAt(map.get(), x, z) + kUnit, z, (2 + round % 4) * kUnit);
+        std::vector<int32_t> updated(map->cellTable(), map->cellTable() + 4 * 65536);
+        map->heightsChanged();
+        std::vector<int32_t> rebuilt(map->cellTable(), map->cellTable() + 4 * 65536);
+        ASSERT_EQ(updated, rebuilt) << "crater " << round;
+    }
+    map->destroyTree();
+    // Level ground where the crater's first cells are the first of its range: the
+    // level marks of the cells two columns and rows before change too.
+    Ref<VpolyTerrain> level = makeGround(1);
+    std::fill(level->heights.data, level->heights.data + 65536, uint8_t{40});
+    level->heightsChanged();
+    ASSERT_TRUE(level->cellTable());
+    const fixed radius = 3 * 0x10000;
+    EXPECT_EQ(level->crater(100 * 0x10000 + radius, 30 << 12, 100 * 0x10000 + radius, radius), 1);
+    std::vector<int32_t> updated(level->cellTable(), level->cellTable() + 4 * 65536);
+    level->heightsChanged();
+    EXPECT_EQ(updated, std::vector<int32_t>(level->cellTable(), level->cellTable() + 4 * 65536));
+    level->destroyTree();
+}
+
 // Flat ground at height 0 for the camera tests below.
 Ref<VpolyTerrain> flatGround() {
     initRuntime();
