@@ -457,8 +457,15 @@ void VpolyTerrain::buildRegionSquares() {
             bool uniform = k == end || (recordX(edges[k]) > hi && lowestEnd[k] >= hi);
             // Right of a row's last crossing regionAt answers 0 or that crossing's
             // region, depending on where its walk starts: uniform only when both are 0.
-            if (uniform && k == end && region != 0) uniform = false;
-            if (uniform) line[x] = static_cast<uint8_t>(region);
+            if (uniform && k == end && region != 0) break; // so is every square after it
+            if (!uniform) continue;
+            // The squares after it are uniform too, in the same region, up to the one
+            // holding the next crossing's start or its lowest end.
+            int32_t last = perRow - 1;
+            if (k < end)
+                last = std::min(last, (std::min(recordX(edges[k]) - 1, lowestEnd[k]) + 1) / width - 1);
+            std::memset(line + x, region, static_cast<size_t>(last - x + 1));
+            x = last;
         }
     }
 }
