@@ -3,8 +3,11 @@
 // over the battlefield in build/data, at three sizes; and one region scan of a
 // whole map row. For instruction counts (repeatable on a busy machine):
 //   valgrind --tool=callgrind build/bench/bench_terrain --benchmark_filter='^Frame/240'
-//   --benchmark_min_time=0.05
-// and divide renderColumns' inclusive count by its calls (callgrind_annotate --inclusive=yes).
+//   --benchmark_min_time=0.5
+// and divide renderColumns' inclusive count, less the one-off table builds it calls on
+// the first frame (buildCellTable, buildRegionSquares), by its calls
+// (callgrind_annotate --tree=calling --inclusive=yes). A shorter run holds a frame or
+// two, mostly the table builds.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -131,6 +131,7 @@ void VpolyTerrain::addEdge(int32_t x, int32_t row, int32_t nextX, int32_t otherF
         if (rx > x || (rx == x && first && dx < recordDx(record))) break;
         ++i;
     }
+    ++m_regionsVersion;
     std::memmove(edges.data + i + 1, edges.data + i, static_cast<size_t>(end - i) * 4);
     edges[i] = x | ((region & 63) << 13) | static_cast<int32_t>(static_cast<uint32_t>(dx) << 19);
     gapSize -= 1;
@@ -273,6 +274,7 @@ void VpolyTerrain::smoothLines(ByteArray dst, ByteArray src, int32_t n, int32_t 
             dst[k * m + j] = static_cast<uint8_t>((s[k - 1] + 2 * s[k] + s[k + 1]) >> 2);
         dst[(n - 1) * m + j] = static_cast<uint8_t>((3 * s[n - 1] + s[n - 2]) >> 2);
     }
+    if (dst.data == heights.data) heightsChanged();
 }
 
 void VpolyTerrain::smooth(ByteArray grid, ByteArray scratch) {
@@ -335,46 +337,79 @@ int32_t VpolyTerrain::crater(fixed x, fixed level, fixed z, fixed radius) {
             }
         }
     }
-    if (changed) heightsChanged();
+    if (changed) {
+        // A table that was current is brought up to date around the crater alone.
+        const bool current = m_cellTable.data && m_cellTableVersion == m_heightsVersion &&
+                             m_cellTableGrid.data == heights.data;
+        heightsChanged();
+        if (current) {
+            updateCellTable(colBegin, rowBegin, colEnd, rowEnd);
+            m_cellTableVersion = m_heightsVersion;
+        }
+    }
     return changed ? 1 : 0;
 }
 
-const int32_t* VpolyTerrain::cellInfo() {
+const int32_t* VpolyTerrain::cellTable() {
     if (!heights.data || heights.length < kGridCells) return nullptr;
-    if (m_cellInfoVersion != m_heightsVersion || m_cellInfoGrid != heights.data || !m_cellInfo.data)
-        buildCellInfo();
-    return m_cellInfo.data;
+    if (m_cellTableVersion != m_heightsVersion || m_cellTableGrid.data != heights.data || !m_cellTable.data)
+        buildCellTable();
+    return m_cellTable.data;
 }
 
-fixed VpolyTerrain::maxGroundHeight() {
-    return cellInfo() ? m_maxGroundHeight : 0;
+void VpolyTerrain::buildCellTable() {
+    if (!m_cellTable.data) m_cellTable = IntArray::create(4 * kGridCells);
+    if (!m_cellTable.data) return;
+    updateCellTable(0, 0, kGridSide, kGridSide);
+    m_cellTableGrid = heights;
+    m_cellTableVersion = m_heightsVersion;
 }
 
-void VpolyTerrain::buildCellInfo() {
-    if (!m_cellInfo.data) m_cellInfo = IntArray::create(kGridCells);
+void VpolyTerrain::updateCellTable(int32_t colBegin, int32_t rowBegin, int32_t colEnd, int32_t rowEnd) {
     const uint8_t* h = heights.data;
-    int32_t* info = m_cellInfo.data;
-    int32_t highest = 0;
-    for (int32_t k = 0; k < kGridCells; ++k) {
-        int32_t e = h[k];
-        bool flat = e == h[(k + 1) & 0xFFFF] && e == h[(k + 256) & 0xFFFF] && e == h[(k + 257) & 0xFFFF];
-        info[k] = flat ? e << 12 : -2;
-        if (e > highest) highest = e;
+    int32_t* table = m_cellTable.data;
+    // Cell k reads the heights of cells k, k + 1, k + 256 and k + 257 (wrapped as one
+    // run, as heightAt does): the cells one column and row before the changed ones
+    // read them too, and left of column 0 that is the end of the row before.
+    const bool wholeRows = colBegin <= 0 || colEnd - colBegin >= kGridSide;
+    const int32_t rowCount = std::min(rowEnd - rowBegin + 2, kGridSide);
+    const int32_t firstCol = wholeRows ? 0 : colBegin - 1, lastCol = wholeRows ? kGridSide : colEnd;
+    for (int32_t i = rowCount - 1; i >= 0; --i) {
+        const int32_t row = (rowEnd - rowCount + i) & 0xFF;
+        for (int32_t col = firstCol; col < lastCol; ++col) {
+            const int32_t k = (row << 8) | (col & 0xFF);
+            const int32_t e = h[k], d = h[(k + 1) & 0xFFFF], g = h[(k + 256) & 0xFFFF],
+                          f = h[(k + 257) & 0xFFFF];
+            const int32_t top = std::max({e, d, g, f});
+            const bool flat = e == d && e == g && e == f;
+            int32_t* cell = table + 4 * k;
+            cell[0] = (top << 15) | (flat ? kCellFlat : 0);
+            cell[1] = e << 12;
+            cell[2] = (g - e) << 12;
+            const int16_t terms[2] = {static_cast<int16_t>(d - e), static_cast<int16_t>(f - g - d + e)};
+            std::memcpy(cell + 3, terms, sizeof terms);
+        }
     }
-    // The cells heightAt reads one unit east and south of a point of cell k.
-    for (int32_t k = 0; k < kGridCells; ++k) {
-        int32_t v = info[k];
-        if (v < 0) continue;
-        int32_t cx = k & 0xFF, cz = k >> 8;
-        int32_t east = (cz << 8) | ((cx + 1) & 0xFF);
-        int32_t south = (((cz + 1) << 8) | cx) & 0xFFFF;
-        int32_t southEast = (((cz + 1) << 8) | ((cx + 1) & 0xFF)) & 0xFFFF;
-        // Bit 0 of a neighbour may be set already; a sloped -2 never matches.
-        if ((info[east] & ~1) == v && (info[south] & ~1) == v && (info[southEast] & ~1) == v) info[k] = v | 1;
+    // kCellLevel reads the cells east, south and south-east, as the shade's second
+    // sample (half a unit further east and south) finds them: wrapped within the row.
+    // So the flags one more column and row before change too.
+    const int32_t levelRows = std::min(rowCount + 1, kGridSide);
+    const int32_t levelFirstCol = wholeRows ? 0 : firstCol - 1;
+    for (int32_t i = levelRows - 1; i >= 0; --i) {
+        const int32_t row = (rowEnd - levelRows + i) & 0xFF;
+        for (int32_t col = levelFirstCol; col < lastCol; ++col) {
+            const int32_t k = (row << 8) | (col & 0xFF);
+            const int32_t east = (row << 8) | ((col + 1) & 0xFF);
+            const int32_t south = (((row + 1) & 0xFF) << 8) | (col & 0xFF);
+            const int32_t southEast = (south & 0xFF00) | ((col + 1) & 0xFF);
+            const int32_t v = table[4 * k] & ~kCellLevel;
+            // A neighbour's kCellLevel does not count; a sloped cell never matches.
+            const bool level = (v & kCellFlat) && (table[4 * east] & ~kCellLevel) == v &&
+                               (table[4 * south] & ~kCellLevel) == v &&
+                               (table[4 * southEast] & ~kCellLevel) == v;
+            table[4 * k] = level ? v | kCellLevel : v;
+        }
     }
-    m_maxGroundHeight = highest << 12;
-    m_cellInfoGrid = h;
-    m_cellInfoVersion = m_heightsVersion;
 }
 
 const uint8_t* VpolyTerrain::regionSquares() {
@@ -384,17 +419,19 @@ const uint8_t* VpolyTerrain::regionSquares() {
 
 void VpolyTerrain::buildRegionSquares() {
     constexpr int32_t side = 512;
-    if (!m_regionSquares.data) m_regionSquares = ByteArray::create(side * side);
+    constexpr int32_t perRow = kRegionSquaresPerRow;
+    constexpr int32_t width = 8192 / perRow; // of a square, in 1/16 units
+    if (!m_regionSquares.data) m_regionSquares = ByteArray::create(side * perRow);
     uint8_t* squares = m_regionSquares.data;
     m_regionSquaresVersion = m_regionsVersion;
-    std::memset(squares, 0xFF, side * side);
+    std::memset(squares, 0xFF, side * perRow);
     // Only a closed 512 x 512 map: while building, rows still hold the free gap.
     if (m_width != side || m_height != side || !rowStart.data || rowStart.length != side + 1 ||
         gapSize != 0 || !edges.data)
         return;
     IntArray lowestEnd = IntArray::create(edges.length + 1); // per record: min of its ends and all after it
     for (int32_t row = 0; row < side; ++row) {
-        uint8_t* line = squares + row * side;
+        uint8_t* line = squares + row * perRow;
         const int32_t begin = rowStart[row], end = rowStart[row + 1];
         if (begin < 0 || begin > end || end > edges.length) continue;
         int32_t lowest = 0x7FFFFFFF;
@@ -403,14 +440,14 @@ void VpolyTerrain::buildRegionSquares() {
             lowest = std::min({lowest, rx, otherEnd});
             lowestEnd[j] = lowest;
         }
-        // A square [lo, lo + 15] (1/16 units) is uniform when every crossing lies wholly
-        // at or left of lo (regionAt passes it) or starts right of lo + 15 and ends at
-        // or right of it (the walk stops there). Records are sorted by x, so those left
+        // A square [lo, hi] (1/16 units) is uniform when every crossing lies wholly at
+        // or left of lo (regionAt passes it) or starts right of hi and ends at or right
+        // of it (the walk stops there). Records are sorted by x, so those left
         // of a uniform square come first, and its region is that of the last of them.
         int32_t k = begin; // first record not wholly left of the current square
         int32_t region = 0;
-        for (int32_t x = 0; x < side; ++x) {
-            const int32_t lo = x * 16, hi = lo + 15;
+        for (int32_t x = 0; x < perRow; ++x) {
+            const int32_t lo = x * width, hi = lo + width - 1;
             while (k < end) {
                 int32_t rx = recordX(edges[k]), otherEnd = rx + recordDx(edges[k]);
                 if (std::max(rx, otherEnd) > lo) break;
@@ -420,8 +457,15 @@ void VpolyTerrain::buildRegionSquares() {
             bool uniform = k == end || (recordX(edges[k]) > hi && lowestEnd[k] >= hi);
             // Right of a row's last crossing regionAt answers 0 or that crossing's
             // region, depending on where its walk starts: uniform only when both are 0.
-            if (uniform && k == end && region != 0) uniform = false;
-            if (uniform) line[x] = static_cast<uint8_t>(region);
+            if (uniform && k == end && region != 0) break; // so is every square after it
+            if (!uniform) continue;
+            // The squares after it are uniform too, in the same region, up to the one
+            // holding the next crossing's start or its lowest end.
+            int32_t last = perRow - 1;
+            if (k < end)
+                last = std::min(last, (std::min(recordX(edges[k]) - 1, lowestEnd[k]) + 1) / width - 1);
+            std::memset(line + x, region, static_cast<size_t>(last - x + 1));
+            x = last;
         }
     }
 }

@@ -64,31 +64,44 @@ public:
 
     // The region at (x, y), through the one-interval cache first.
     int32_t regionFast(fixed x, fixed y) {
+        const int32_t cached = cachedRegion(x, y);
+        return cached >= 0 ? cached : regionAt(x, y);
+    }
+    // The region at (x, y) when the one-interval cache holds it, else -1.
+    int32_t cachedRegion(fixed x, fixed y) const {
         x &= mapWidth - 1;
         y &= mapHeight - 1;
         int32_t e = x >> 11;
-        if (cacheRow == (y >> 15) && cacheLo <= e && e < cacheHi) return cacheRegion;
-        return regionAt(x, y);
+        return cacheRow == (y >> 15) && cacheLo <= e && e < cacheHi ? cacheRegion : -1;
     }
     // The region at (x, y) by walking the row from its cursor; fills the cache.
     int32_t regionAt(fixed x, fixed y);
     void invalidateRegionCache() { cacheRow = -1; }
     // Tables for the terrain view's fast path, built on first use after the map or
     // its heights changed.
-    // cellInfo()[k], for grid cell k (the index heightAt forms): the cell's height
-    // (byte << 12) when its four corners are equal, with bit 0 set when the cells
-    // east, south and south-east of it are flat at the same height too (so heightAt
-    // answers that height anywhere in the cell and one unit further east and south);
-    // -2 when the cell slopes.
-    const int32_t* cellInfo();
-    // regionSquares()[row * 512 + x]: the region regionAt answers everywhere in the
-    // unit square at (x, row), or 0xFF when a crossing passes through the square
-    // (always 0xFF when the map is not 512 x 512).
+    // cellTable()[4k .. 4k + 3], for grid cell k (the index heightAt forms). Word 0
+    // is eight times the cell's highest corner (height byte << 15: no blend inside
+    // the cell exceeds it, so a ray at or above it is above the ground), with
+    // kCellFlat set when the four corners are equal (heightAt is word 0 >> 3
+    // anywhere in the cell) and kCellLevel when the cells east, south and
+    // south-east of it are flat at the same height too (so heightAt answers that
+    // height anywhere in the cell and one unit further east and south). Words 1-3
+    // hold heightAt's blend for corners e, d, g, f (cells k, k + 1, k + 256, k + 257,
+    // wrapped): e << 12, (g - e) << 12, then the int16 pair d - e, f - g - d + e in
+    // memory order; heightAt is e << 12 + (d - e) fx + ((fz ((g - e) << 12 +
+    // (f - g - d + e) fx)) >> 12), the same sum regrouped.
+    static constexpr int32_t kCellFlat = 2;
+    static constexpr int32_t kCellLevel = 1;
+    const int32_t* cellTable();
+    // regionSquares()[row * kRegionSquaresPerRow + x]: the region regionAt answers
+    // everywhere in square x of the row (a quarter unit wide, one unit high), or 0xFF
+    // when a crossing passes through the square (always 0xFF when the map is not
+    // 512 x 512). Quarter units: most squares a crossing passes are then uniform.
+    static constexpr int32_t kRegionSquaresPerRow = 2048;
     const uint8_t* regionSquares();
-    // The highest height of the grid (0 before it is built).
-    fixed maxGroundHeight();
-    // Tells the tables that `heights` was written directly; buildHeights and crater
-    // say so themselves.
+    // Tells the tables that `heights` was written directly; buildHeights, crater and
+    // smoothLines (into `heights`) say so themselves (crater updates the cell table
+    // around the crater instead of having it built anew).
     void heightsChanged() { ++m_heightsVersion; }
 
     bool valueTableFull() const { return m_valueTableFull; }
@@ -117,18 +130,20 @@ private:
     // Moves the free gap to the end of `row`, growing the store when it is full;
     // false when it may not grow any more.
     bool moveGapBehind(int32_t row);
-    void buildCellInfo();
+    void buildCellTable();
+    // Recomputes the cell table where it reads the heights of the cells in columns
+    // [colBegin, colEnd) and rows [rowBegin, rowEnd) (the whole table for the whole grid).
+    void updateCellTable(int32_t colBegin, int32_t rowBegin, int32_t colEnd, int32_t rowEnd);
     void buildRegionSquares();
     bool m_valueTableFull = false;
     bool m_edgeStoreFull = false;
     uint32_t m_heightsVersion = 1;
     uint32_t m_regionsVersion = 1;
-    uint32_t m_cellInfoVersion = 0;
+    uint32_t m_cellTableVersion = 0;
     uint32_t m_regionSquaresVersion = 0;
-    const uint8_t* m_cellInfoGrid = nullptr;
-    IntArray m_cellInfo;
+    ByteArray m_cellTableGrid; // the grid the table was built from, held so its address stays unique
+    IntArray m_cellTable;
     ByteArray m_regionSquares;
-    fixed m_maxGroundHeight = 0;
 };
 
 // Ground height at world (x, z) from a 256 x 256 grid, bilinear over the cell

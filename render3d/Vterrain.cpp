@@ -1,6 +1,11 @@
 #include "render3d/Vterrain.h"
 
+#include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "math/SineTable.h"
 #include "media/Vpicture.h"
@@ -192,43 +197,197 @@ const int32_t* blackTexels() {
 }
 
 // Where a ray sample lies on the grid: the cell index heightAt forms.
-inline int32_t cellIndex(fixed x, fixed z) {
-    return (((z >> 16) << 8) | ((x >> 16) & 0xFF)) & 0xFFFF;
+// Unsigned, so that indexing needs no sign extension.
+inline uint32_t cellIndex(fixed x, fixed z) {
+    return ((static_cast<uint32_t>(z) >> 8) & 0xFF00) | ((static_cast<uint32_t>(x) >> 16) & 0xFF);
 }
 
-// heightAt in cell k, known to slope (so without the test for a flat cell).
-inline fixed slopedHeight(const uint8_t* h, int32_t k, fixed x, fixed z) {
-    int32_t e = h[k];
-    int32_t d = h[(k + 1) & 0xFFFF];
-    int32_t g = h[(k + 256) & 0xFFFF];
-    int32_t f = h[(k + 257) & 0xFFFF];
-    int32_t fx = (x >> 4) & 4095;
-    int32_t fz = (z >> 4) & 4095;
-    int32_t top = (e << 12) + (d - e) * fx;
-    int32_t bottom = (g << 12) + (f - g) * fx;
-    return top + ((fz * (bottom - top)) >> 12);
+// heightAt from a cell's blend terms (cellTable words 1-3). Exact in a flat cell
+// too (its terms are 0), so the march needs no branch on flatness.
+inline fixed blendHeight(const int32_t* cell, fixed x, fixed z) {
+    int16_t terms[2];
+    std::memcpy(terms, cell + 3, sizeof terms);
+    const int32_t fx = (x >> 4) & 4095;
+    const int32_t fz = (z >> 4) & 4095;
+    return cell[1] + terms[0] * fx + ((fz * (cell[2] + terms[1] * fx)) >> 12);
 }
 
-// heightAt through the cell table: the stored height of a flat cell, else the blend.
-inline fixed tableHeight(const uint8_t* h, const int32_t* info, fixed x, fixed z) {
-    int32_t k = cellIndex(x, z);
-    int32_t v = info[k];
-    return v >= 0 ? v & ~1 : slopedHeight(h, k, x, z);
+// heightAt through the cell table.
+inline fixed tableHeight(const int32_t* cells, fixed x, fixed z) {
+    return blendHeight(cells + 4 * cellIndex(x, z), x, z);
 }
 
-// shadeColourValue for k of at least -0x4000: each channel c becomes
-// ((k + 0x8000) x c) >> 15, which is c + ((k x c) >> 15), limited to 255; red and
-// blue are scaled together in one 64-bit product.
-inline uint32_t shadeLit(uint32_t colour, fixed k) {
-    const uint64_t m = static_cast<uint64_t>((k > 8192 ? 8192 : k) + 0x8000);
-    const uint64_t redBlue = ((static_cast<uint64_t>((colour >> 16) & 0xFF) << 32) | (colour & 0xFF)) * m;
-    uint32_t r = static_cast<uint32_t>(redBlue >> 47);
-    uint32_t b = static_cast<uint32_t>(redBlue >> 15) & 0x1FF;
-    uint32_t g = static_cast<uint32_t>((((colour >> 8) & 0xFF) * m) >> 15);
-    r = r > 255 ? 255 : r;
-    g = g > 255 ? 255 : g;
-    b = b > 255 ? 255 : b;
-    return 0xFF000000u | (r << 16) | (g << 8) | b;
+// shadeColourValue(colour, k) in the low 24 bits, top byte 0. Each channel c becomes
+// (c x m) >> 15 with m = k + 0x8000 limited to 0x4000 .. 0xA000, and then to 255:
+// the lower limit is the halving below k = -0x4000, the upper one the cap at 0.25.
+// SSE2 does the three channels in one 16-bit multiply: (2c x m) >> 16 is the same.
+inline uint32_t shadeTexel(uint32_t colour, fixed k) {
+    int32_t m = k + 0x8000;
+    m = m < 0x4000 ? 0x4000 : m > 0xA000 ? 0xA000 : m;
+#if defined(__SSE2__)
+    __m128i c = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int32_t>(colour)), _mm_setzero_si128());
+    c = _mm_add_epi16(c, c);
+    // m in the three colour lanes, 0 in the top one.
+    const __m128i factor = _mm_shufflelo_epi16(_mm_cvtsi32_si128(m), _MM_SHUFFLE(1, 0, 0, 0));
+    c = _mm_mulhi_epu16(c, factor);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(c, c)));
+#else
+    uint32_t out = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const uint32_t channel = (((colour >> shift) & 0xFF) * static_cast<uint32_t>(m)) >> 15;
+        out |= (channel > 255 ? 255 : channel) << shift;
+    }
+    return out;
+#endif
+}
+
+// One column's ray march between look-ups of a region's texels. run() holds the
+// march in locals and makes no calls, so that the compiler keeps it in registers;
+// the caller does what needs calls (regionFast, the picture look-up) in between.
+//
+// The march state is the step level (the step is 1 << level eighths of a unit)
+// and whether the ray is free (its last sample above the ground), kept as one
+// index: 2 x level + free. The per-step increments at each index are tables:
+// doubling and halving them is exact (halving only undoes a doubling). The ray's
+// slope changes with the rows drawn and is kept as it is.
+struct ColumnMarch {
+    // The frame's tables and target; the map's region cache is read, never filled.
+    const VpolyTerrain* ground = nullptr;
+    const int32_t* cells = nullptr;
+    const uint8_t* squares = nullptr;
+    int32_t* pixels = nullptr;
+    int32_t stride = 0;
+    int32_t rowLimit = 0; // stride x (y0 + 1): a pixel below it is in the rectangle's top row
+    // The region whose ground picture `texels` holds; at first none (a value no
+    // look-up answers: not a region, nor 0xFF, nor -1).
+    int32_t region = 0x100;
+    const int32_t* texels = nullptr;
+    // Per state: x and z steps (per column), the row increment, the step length
+    // (<< 21), and for a step above the ground the state after it and the slope's factor.
+    int32_t stepX[10] = {}, stepZ[10] = {}, rowInc[10] = {}, afterAbove[10] = {}, slopeFactor[10] = {};
+    uint32_t length[10] = {};
+    // The ray; its distance t (in eighths of a unit, below 0x600 + 16) is kept as
+    // t << 21, the depth byte's place in a pixel.
+    int32_t px = 0, pz = 0, rayH = 0, slope = 0, rowStep = 0, state = 1;
+    uint32_t depth = 0;
+    int32_t m = 0; // the pixel of the last row drawn (row y1 at first)
+    // A sample under the ground that run() left to the caller: its cell's word 0,
+    // its height and its region, or -1 when regionFast must find it.
+    bool pending = false;
+    int32_t pendingTop = 0, pendingHeight = 0, pendingRegion = 0;
+
+    // Fills the tables that hold for the whole frame.
+    void setRowIncrement(int32_t invF) {
+        for (int32_t s = 0; s < 10; ++s) {
+            const int32_t level = s >> 1, free = s & 1;
+            rowInc[s] = static_cast<int32_t>(static_cast<uint32_t>(invF) << level);
+            length[s] = 1u << (level + 21);
+            const bool twice = free && level < 4;
+            afterAbove[s] = 2 * (level + twice) + 1;
+            slopeFactor[s] = twice ? 2 : 1;
+        }
+    }
+    // Starts a column: the ray from t at the given steps, height, slope and row step.
+    void startColumn(int32_t x, int32_t z, int32_t stepXAtOne, int32_t stepZAtOne, int32_t t0, int32_t h,
+                     int32_t slope0, int32_t rowStep0, int32_t m0) {
+        for (int32_t s = 0; s < 10; ++s) {
+            stepX[s] = static_cast<int32_t>(static_cast<uint32_t>(stepXAtOne) << (s >> 1));
+            stepZ[s] = static_cast<int32_t>(static_cast<uint32_t>(stepZAtOne) << (s >> 1));
+        }
+        px = x, pz = z, rayH = h, slope = slope0, rowStep = rowStep0, state = 1, m = m0;
+        depth = static_cast<uint32_t>(t0) << 21;
+        pending = false;
+    }
+
+    // Marches on (first drawing the pending sample with `texels`) until a sample
+    // to draw lies in another region or one only regionAt can tell: true, with that
+    // sample pending; or until the column ends: false, m the topmost drawn row's pixel.
+    [[gnu::noinline]] bool run();
+};
+
+bool ColumnMarch::run() {
+    const int32_t* const cells = this->cells;
+    int32_t* const pixels = this->pixels;
+    int32_t px = this->px, pz = this->pz, rayH = this->rayH, slope = this->slope, rowStep = this->rowStep;
+    uint32_t depth = this->depth;
+    size_t s = this->state; // an index into the state tables
+    int32_t m = this->m;
+    int32_t cellTop = pendingTop, h = pendingHeight;
+
+    // The rest of a draw step once the texels are known: texel, slope shade, and
+    // the rows up to the ground's height; false when the column is full.
+    const auto drawRows = [&]() __attribute__((always_inline)) {
+        uint32_t colour = static_cast<uint32_t>(texels[((pz >> 7) & 0xFC0) | ((px >> 13) & 63)]);
+        if (cellTop & VpolyTerrain::kCellLevel)
+            colour &= 0xFFFFFFu; // level ground: shading by 0 keeps the colour
+        else
+            colour = shadeTexel(colour, (h - tableHeight(cells, px + 0x8000, pz + 0x8000)) >> 1);
+        // The distance in whole units + 2, from t & ~7.
+        const int32_t pixel = static_cast<int32_t>(colour | ((depth & 0xFF000000u) + 0x02000000u));
+        const int32_t ground8 = 8 * h;
+        const int32_t inc = rowInc[s];
+        do {
+            if (m < rowLimit) return false; // the next row would be above the rectangle
+            m -= stride;
+            rayH += rowStep;
+            slope += inc;
+            pixels[m] = pixel;
+        } while (ground8 > rayH);
+        rowStep += inc;
+        depth += length[s];
+        return true;
+    };
+
+    if (pending && !drawRows()) goto columnEnd;
+    while (depth < 0x600u << 21) {
+        px += stepX[s];
+        pz += stepZ[s];
+        rayH += slope;
+        const int32_t* cell = cells + 4 * cellIndex(px, pz);
+        cellTop = cell[0];
+        int32_t diff;
+        // At or above the cell's highest corner the ray is above the ground.
+        if (rayH >= cellTop) goto aboveGround;
+        h = blendHeight(cell, px, pz);
+        diff = 8 * h - rayH;
+        if (diff <= 0) {
+        aboveGround:
+            // Above the ground: double the step when the ray was already free (and
+            // the step is short of 16), else only free it.
+            rowStep += rowInc[s];
+            slope *= slopeFactor[s];
+            s = afterAbove[s];
+            depth += length[s];
+            continue;
+        }
+        s &= ~1; // not free
+        // Close to the ground with a long step: halve it and step again. One branch,
+        // as the second test alone is unpredictable.
+        if ((s > 0) & (diff > rowStep)) {
+            px -= stepX[s];
+            pz -= stepZ[s];
+            rayH -= slope;
+            s -= 2;
+            depth -= length[s];
+            slope >>= 1;
+            continue;
+        }
+        static_assert(VpolyTerrain::kRegionSquaresPerRow == 2048);
+        int32_t r = squares[((pz >> 4) & 0xFF800) | ((px >> 13) & 0x7FF)];
+        if (r == 0xFF) r = ground->cachedRegion(px, pz); // a crossing in the square
+        if (r != region) {
+            this->px = px, this->pz = pz, this->rayH = rayH, this->slope = slope, this->rowStep = rowStep;
+            this->depth = depth, this->state = static_cast<int32_t>(s), this->m = m;
+            pending = true;
+            pendingTop = cellTop, pendingHeight = h, pendingRegion = r;
+            return true;
+        }
+        if (!drawRows()) break;
+    }
+columnEnd:
+    this->m = m;
+    pending = false;
+    return false;
 }
 } // namespace
 
@@ -247,20 +406,17 @@ void Vterrain::renderColumns(const IntArray& target, int32_t stride, int32_t hei
     VpolyTerrain* ground = map.get();
     if (!ground->heights.data || ground->heights.length < 65536) return;
     const uint8_t* grid = ground->heights.data;
-    const int32_t* info = ground->cellInfo();
+    const int32_t* cells = ground->cellTable();
     const uint8_t* squares = ground->regionSquares();
-    if (!info || !squares) {
+    if (!cells || !squares) {
         renderColumnsReference(target, stride, height, x0, y0, x1, y1);
         return;
     }
-    // A ray at or above this never meets the ground: no height lookup needed.
-    const int32_t clearRay = 8 * ground->maxGroundHeight();
     int32_t* pixels = target.data;
     const int32_t* skyRows = sky.data;
     int16_t* tops = columnTop.data;
     const int32_t invF = 0x8000 / focalLength;
     const int32_t bottomSlope = -((y1 - horizon) * invF);
-    const int32_t topLimit = stride * y0;
     ground->cacheRow = static_cast<int32_t>(0x80000001u);
     const bool lowCamera = gridHeightAt(grid, m_x, m_z) + 10922 > m_y;
     const bool ownStore = m_store.data != nullptr;
@@ -268,9 +424,15 @@ void Vterrain::renderColumns(const IntArray& target, int32_t stride, int32_t hei
     const int32_t regionPictureCount = ground->regionPictures.length;
     Vilib* pictures = library.get();
 
-    int32_t region = -1;
+    ColumnMarch march;
+    march.ground = ground;
+    march.cells = cells;
+    march.squares = squares;
+    march.pixels = pixels;
+    march.stride = stride;
+    march.rowLimit = stride * (y0 + 1);
     Ref<Vpicture> picture;
-    const int32_t* texels = nullptr;
+    march.setRowIncrement(invF);
 
     for (int32_t c = x0; c < x1; ++c) {
         int32_t top = tops[c];
@@ -278,92 +440,22 @@ void Vterrain::renderColumns(const IntArray& target, int32_t stride, int32_t hei
         int32_t m = stride * y1 + c;
         int32_t rowsLeft = y1;
         if (top - 3 < y1) {
-            int32_t lateral = ((c - (stride >> 1)) * invF) >> 3;
-            int32_t stepX = ((lateral * cosHeading) >> 15) - ((-sinHeading) >> 3);
-            int32_t stepZ = ((lateral * sinHeading) >> 15) + ((-cosHeading) >> 3);
-            int32_t g = 1;
-            bool free = true;
-            int32_t slope = bottomSlope;
-            int32_t rowInc = invF;
-            int32_t t = lowCamera ? 128 : 32;
-            int32_t px = m_x + t * stepX;
-            int32_t pz = m_z + t * stepZ;
-            int32_t rayH = 8 * m_y + t * bottomSlope;
-            int32_t rowStep = t * invF;
-            while (t < 0x600) {
-                px += stepX;
-                pz += stepZ;
-                rayH += slope;
-                int32_t k, cell, h, diff;
-                if (rayH >= clearRay) goto aboveGround;
-                k = cellIndex(px, pz);
-                cell = info[k];
-                h = cell >= 0 ? cell & ~1 : slopedHeight(grid, k, px, pz);
-                diff = 8 * h - rayH;
-                if (diff <= 0) {
-                aboveGround:
-                    // Above the ground: double the step when the ray was already free
-                    // (and the step is short of 16), else only free it; written without
-                    // branches, as the two cases alternate unpredictably.
-                    const int32_t twice = free & (g < 16);
-                    g <<= twice;
-                    stepX = static_cast<int32_t>(static_cast<uint32_t>(stepX) << twice);
-                    stepZ = static_cast<int32_t>(static_cast<uint32_t>(stepZ) << twice);
-                    slope = static_cast<int32_t>(static_cast<uint32_t>(slope) << twice);
-                    rowStep += rowInc;
-                    rowInc = static_cast<int32_t>(static_cast<uint32_t>(rowInc) << twice);
-                    t += g;
-                    free = true;
-                    continue;
+            const int32_t lateral = ((c - (stride >> 1)) * invF) >> 3;
+            const int32_t stepX = ((lateral * cosHeading) >> 15) - ((-sinHeading) >> 3);
+            const int32_t stepZ = ((lateral * sinHeading) >> 15) + ((-cosHeading) >> 3);
+            const int32_t t = lowCamera ? 128 : 32;
+            march.startColumn(m_x + t * stepX, m_z + t * stepZ, stepX, stepZ, t, 8 * m_y + t * bottomSlope,
+                              bottomSlope, t * invF, m);
+            while (march.run()) {
+                int32_t r = march.pendingRegion;
+                if (r < 0) r = ground->regionAt(march.px, march.pz);
+                if (r != march.region) {
+                    march.region = r;
+                    march.texels = groundTexels(pictures, regionPictures, regionPictureCount, r, picture);
+                    if (!march.texels) march.texels = blackTexels();
                 }
-                if (g > 1 && diff > rowStep) {
-                    px -= stepX;
-                    pz -= stepZ;
-                    rayH -= slope;
-                    t -= g;
-                    g >>= 1;
-                    stepX >>= 1;
-                    stepZ >>= 1;
-                    slope >>= 1;
-                    rowInc >>= 1;
-                    t += g;
-                    free = false;
-                    continue;
-                }
-                free = false;
-                int32_t r = squares[((pz >> 6) & 0x3FE00) | ((px >> 15) & 0x1FF)];
-                if (r == 0xFF) r = ground->regionFast(px, pz);
-                if (r != region) {
-                    region = r;
-                    texels = groundTexels(pictures, regionPictures, regionPictureCount, r, picture);
-                    if (!texels) texels = blackTexels();
-                }
-                uint32_t texel = static_cast<uint32_t>(texels[((pz >> 7) & 0xFC0) | ((px >> 13) & 63)]);
-                uint32_t colour;
-                if (cell & 1) {
-                    colour = texel; // level ground: shading by 0 keeps the colour
-                } else {
-                    int32_t h2 = tableHeight(grid, info, px + 0x8000, pz + 0x8000);
-                    int32_t shade = (h - h2) >> 1;
-                    colour = shade < -0x4000 ? shadeColourValue(texel, shade) : shadeLit(texel, shade);
-                }
-                const int32_t pixel =
-                    static_cast<int32_t>((colour & 0xFFFFFFu) | (static_cast<uint32_t>((t & ~7) + 16) << 21));
-                const int32_t ground8 = 8 * h;
-                while (ground8 > rayH) {
-                    m -= stride;
-                    if (m < topLimit) {
-                        m += stride; // the row above the rectangle was not drawn
-                        goto columnFull;
-                    }
-                    rayH += rowStep;
-                    slope += rowInc;
-                    pixels[m] = pixel;
-                }
-                rowStep += rowInc;
-                t += g;
             }
-        columnFull:
+            m = march.m;
             // m is the topmost drawn row's pixel (row y1 when none was drawn).
             rowsLeft = (m - c) / stride;
             if (y0 == 0) tops[c] = static_cast<int16_t>(rowsLeft);

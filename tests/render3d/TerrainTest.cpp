@@ -14,11 +14,12 @@ namespace {
 
 constexpr fixed kUnit = 0x8000;
 
-// A battlefield of nested rectangles and slanted shapes on smoothed hills.
-Ref<VpolyTerrain> makeGround(uint32_t seed) {
+// A battlefield of nested rectangles and slanted shapes on smoothed hills; a map of
+// another size than 512 x 512 has no region squares, so every sample asks regionFast.
+Ref<VpolyTerrain> makeGround(uint32_t seed, int32_t mapSize = 512) {
     initRuntime();
     Ref<VpolyTerrain> map(new VpolyTerrain());
-    map->initMap(512, 512, 13007, 64);
+    map->initMap(mapSize, mapSize, 13007, 64);
     std::mt19937 random(seed);
     int32_t base = map->addValue(0x003000);
     map->addLine(0, 0, 0, 512 * kUnit, base, 0);
@@ -137,6 +138,84 @@ TEST(Terrain, FastColumnsMatchTheReferenceBitForBit) {
     }
 }
 
+// Renders rectangle (x0, y0, x1, y1) both ways from the same columnTop and expects the
+// same pixels, columnTop and picture look-ups.
+void expectFastMatchesReference(View& v, int32_t w, int32_t h, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                                const char* what) {
+    IntArray fast = IntArray::create(w * h), reference = IntArray::create(w * h);
+    std::vector<int16_t> tops(v.view->columnTop.data, v.view->columnTop.data + w);
+    const int calls = v.pictures ? v.pictures->calls : 0;
+    v.view->renderColumnsReference(reference, w, h, x0, y0, x1, y1);
+    const int referenceCalls = v.pictures ? v.pictures->calls - calls : 0;
+    std::vector<int16_t> referenceTops(v.view->columnTop.data, v.view->columnTop.data + w);
+    std::copy(tops.begin(), tops.end(), v.view->columnTop.data);
+    const int fastStart = v.pictures ? v.pictures->calls : 0;
+    v.view->renderColumns(fast, w, h, x0, y0, x1, y1);
+    if (v.pictures) {
+        EXPECT_EQ(v.pictures->calls - fastStart, referenceCalls) << what;
+    }
+    ASSERT_EQ(std::vector<int32_t>(fast.data, fast.data + fast.length),
+              std::vector<int32_t>(reference.data, reference.data + reference.length))
+        << what;
+    ASSERT_EQ(std::vector<int16_t>(v.view->columnTop.data, v.view->columnTop.data + w), referenceTops)
+        << what;
+}
+
+TEST(Terrain, FastColumnsMatchTheReferenceAtTheExtremes) {
+    struct Case {
+        const char* what;
+        fixed x, z, above;
+        int32_t focalLength; // 0: the usual one
+        bool ownStore;
+    };
+    const Case cases[] = {
+        {"a hair above the ground", 200 * kUnit, 300 * kUnit, 100, 0, true},
+        {"below the ground", 210 * kUnit, 290 * kUnit, -3 * kUnit, 0, true},
+        {"high above every hill", 150 * kUnit, 150 * kUnit, 300 * kUnit, 0, true},
+        {"at the map's corner, looking across the wrap", 2 * kUnit, 511 * kUnit, 4 * kUnit, 0, true},
+        {"far outside the map", -5000 * kUnit, 9000 * kUnit, 6 * kUnit, 0, true},
+        {"a long focal length: invF 0", 256 * kUnit, 256 * kUnit, 5 * kUnit, 0x8001, true},
+        {"a focal length of 3: a wide invF", 256 * kUnit, 256 * kUnit, 5 * kUnit, 3, true},
+        {"a focal length of 1: the widest", 100 * kUnit, 400 * kUnit, 8 * kUnit, 1, true},
+        {"no image store: sky to the rectangle's top", 300 * kUnit, 100 * kUnit, 7 * kUnit, 0, false},
+    };
+    std::mt19937 random(77);
+    for (int32_t mapSize : {512, 500}) {
+        for (const Case& c : cases) {
+            for (auto [w, h] : {std::pair{120, 160}, std::pair{33, 47}}) {
+                View v(w, h, makeGround(random(), mapSize));
+                if (c.focalLength) v.view->focalLength = c.focalLength;
+                if (!c.ownStore) v.view->m_store = IntArray();
+                for (angle heading : {0x0000, 0x2345, 0x5A5A}) {
+                    v.aim(c.x, c.z, c.above, heading);
+                    std::fill(v.view->columnTop.data, v.view->columnTop.data + w, int16_t{0});
+                    expectFastMatchesReference(v, w, h, 0, 0, w, h, c.what);
+                    expectFastMatchesReference(v, w, h, w / 4, h / 3, w - 2, h - 1, c.what);
+                    if (HasFatalFailure()) return;
+                }
+            }
+        }
+    }
+}
+
+TEST(Terrain, FastColumnsFollowHeightsAndRegionsChangedAfterTheTablesWereBuilt) {
+    View v(96, 128, makeGround(9));
+    v.aim(240 * kUnit, 260 * kUnit, 5 * kUnit, 0x1000);
+    expectFastMatchesReference(v, 96, 128, 0, 0, 96, 128, "first frame");
+    // Smoothing the grid in place, a direct write announced by heightsChanged, and a
+    // new crossing (the map closed again) each reach the fast path's tables.
+    ByteArray scratch = ByteArray::create(65536);
+    v.map->smooth(v.map->heights, scratch);
+    expectFastMatchesReference(v, 96, 128, 0, 0, 96, 128, "smoothed");
+    for (int32_t cz = 110; cz < 140; ++cz)
+        for (int32_t cx = 100; cx < 140; ++cx) v.map->heights[cz * 256 + cx] = static_cast<uint8_t>(cx + cz);
+    v.map->heightsChanged();
+    expectFastMatchesReference(v, 96, 128, 0, 0, 96, 128, "written");
+    v.map->addLine(230 * kUnit, 200 * kUnit, 250 * kUnit, 250 * kUnit, v.map->addValue(0x101010), 1);
+    v.map->closeEdges();
+    expectFastMatchesReference(v, 96, 128, 0, 0, 96, 128, "a new crossing");
+}
+
 TEST(Terrain, FastColumnsFollowCratersAndUnpicturedGround) {
     View v(120, 160, makeGround(5), false);
     v.aim(200 * kUnit, 300 * kUnit, 6 * kUnit, 0x1234);
@@ -151,6 +230,39 @@ TEST(Terrain, FastColumnsFollowCratersAndUnpicturedGround) {
         // A crater in view changes what both paths draw.
         EXPECT_EQ(v.view->crater(195 * kUnit, 2 * kUnit, 280 * kUnit + round * 3 * kUnit, 5 * kUnit), 1);
     }
+}
+
+TEST(Terrain, ACraterUpdatesTheCellTableAsARebuildWould) {
+    Ref<VpolyTerrain> map = makeGround(31);
+    std::mt19937 random(5);
+    ASSERT_TRUE(map->cellTable());
+    // Craters anywhere, at the grid's edges and corners too (where the table wraps).
+    const std::pair<fixed, fixed> places[] = {
+        {0, 0},           {511 * kUnit, 3 * kUnit}, {2 * kUnit, 509 * kUnit}, {511 * kUnit, 511 * kUnit},
+        {256 * kUnit, 0}, {0, 300 * kUnit}};
+    for (int round = 0; round < 12; ++round) {
+        auto [x, z] = round < 6 ? places[round]
+                                : std::pair{static_cast<fixed>(random() % (512 * kUnit)),
+                                            static_cast<fixed>(random() % (512 * kUnit))};
+        map->crater(x, heightAt(map.get(), x, z) + kUnit, z, (2 + round % 4) * kUnit);
+        std::vector<int32_t> updated(map->cellTable(), map->cellTable() + 4 * 65536);
+        map->heightsChanged();
+        std::vector<int32_t> rebuilt(map->cellTable(), map->cellTable() + 4 * 65536);
+        ASSERT_EQ(updated, rebuilt) << "crater " << round;
+    }
+    map->destroyTree();
+    // Level ground where the crater's first cells are the first of its range: the
+    // level marks of the cells two columns and rows before change too.
+    Ref<VpolyTerrain> level = makeGround(1);
+    std::fill(level->heights.data, level->heights.data + 65536, uint8_t{40});
+    level->heightsChanged();
+    ASSERT_TRUE(level->cellTable());
+    const fixed radius = 3 * 0x10000;
+    EXPECT_EQ(level->crater(100 * 0x10000 + radius, 30 << 12, 100 * 0x10000 + radius, radius), 1);
+    std::vector<int32_t> updated(level->cellTable(), level->cellTable() + 4 * 65536);
+    level->heightsChanged();
+    EXPECT_EQ(updated, std::vector<int32_t>(level->cellTable(), level->cellTable() + 4 * 65536));
+    level->destroyTree();
 }
 
 // Flat ground at height 0 for the camera tests below.
