@@ -100,6 +100,7 @@ TEST(Settle, FollowsSlopesAndSinksInWater) {
             if (cx >= 150) continue; // the water strip keeps its height
             w.map->heights[cz * 256 + cx] = static_cast<uint8_t>(0x30 + 2 * (std::min(cx, 100) - 60));
         }
+    w.map->heightsChanged();
     Tank* p = w.addPlayer(160, 256, kEast); // climbing: nose up
     for (int i = 0; i < 10; ++i) w.frameStep(64, 0, false);
     EXPECT_LT(p->m_pitch, -300);
