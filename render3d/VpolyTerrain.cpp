@@ -57,6 +57,7 @@ int32_t VpolyTerrain::addValue(int32_t v) {
 void VpolyTerrain::setRegionPicture(int32_t index, Vilib* lib, int32_t picture) {
     library = lib;
     if (index >= 0 && index < regionPictures.length) regionPictures[index] = picture;
+    ++m_regionsVersion; // the region squares depend on which regions share a picture
 }
 
 void VpolyTerrain::initMap(int32_t width, int32_t rows, int32_t capacity, int32_t tableSize) {
@@ -434,6 +435,16 @@ void VpolyTerrain::buildRegionSquares() {
         uint8_t* line = squares + row * perRow;
         const int32_t begin = rowStart[row], end = rowStart[row + 1];
         if (begin < 0 || begin > end || end > edges.length) continue;
+        // A row whose last crossing names a region answers 0 or that region right of it,
+        // depending on where the row's walk stands, and every lookup on the row moves
+        // the walk. Where the two regions show the same picture the answer cannot change
+        // a pixel; otherwise all the row's samples must ask regionAt as the plain march
+        // does.
+        if (end > begin) {
+            const int32_t last = recordRegion(edges[end - 1]);
+            auto pictureOf = [this](int32_t r) { return r < regionPictures.length ? regionPictures[r] : -1; };
+            if (last != 0 && pictureOf(last) != pictureOf(0)) continue;
+        }
         int32_t lowest = 0x7FFFFFFF;
         for (int32_t j = end; j-- > begin;) {
             int32_t rx = recordX(edges[j]), otherEnd = rx + recordDx(edges[j]);
@@ -455,9 +466,6 @@ void VpolyTerrain::buildRegionSquares() {
                 ++k;
             }
             bool uniform = k == end || (recordX(edges[k]) > hi && lowestEnd[k] >= hi);
-            // Right of a row's last crossing regionAt answers 0 or that crossing's
-            // region, depending on where its walk starts: uniform only when both are 0.
-            if (uniform && k == end && region != 0) break; // so is every square after it
             if (!uniform) continue;
             // The squares after it are uniform too, in the same region, up to the one
             // holding the next crossing's start or its lowest end.

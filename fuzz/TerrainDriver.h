@@ -1,0 +1,98 @@
+#pragma once
+// The terrain's fast column march against the plain reference march on whatever
+// ground the SWF reader makes of some bytes; used by the fuzz target and by the
+// replay of kept inputs. The fast path must stay bit-identical to the reference on
+// every map, well formed or not.
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "fuzz/ReaderDrivers.h"
+#include "render3d/Vterrain.h"
+#include "tests/render3d/GroundPictures.h"
+#include "ui/Vswf.h"
+
+namespace terraindriver {
+
+inline constexpr int32_t kWidth = 48, kHeight = 64;
+
+// Little-endian word k of the input's last 16 bytes (zero where the input is shorter).
+inline uint32_t tailWord(const uint8_t* data, size_t size, int k) {
+    uint32_t w = 0;
+    for (int i = 0; i < 4; ++i) {
+        size_t at = size >= 16 ? size - 16 + static_cast<size_t>(4 * k + i) : static_cast<size_t>(4 * k + i);
+        w |= static_cast<uint32_t>(at < size ? data[at] : 0) << (8 * i);
+    }
+    return w;
+}
+
+// Renders the rectangle through both paths from the same column tops and region
+// walk; false, with the rectangle on stderr, when they differ.
+inline bool compare(Vterrain* view, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    static IntArray fast = IntArray::create(kWidth * kHeight);
+    static IntArray reference = IntArray::create(kWidth * kHeight);
+    int16_t tops[kWidth], referenceTops[kWidth];
+    std::copy(view->columnTop.data, view->columnTop.data + kWidth, tops);
+    // Region lookups on a row move that row's walk, and where a row's last crossing
+    // names a region the answer right of it depends on the walk: both paths start
+    // from the same walk positions.
+    const IntArray& cursors = view->map->rowCursor;
+    std::vector<int32_t> walk(cursors.data, cursors.data + cursors.length);
+    view->renderColumnsReference(reference, kWidth, kHeight, x0, y0, x1, y1);
+    std::copy(view->columnTop.data, view->columnTop.data + kWidth, referenceTops);
+    std::copy(tops, tops + kWidth, view->columnTop.data);
+    std::copy(walk.begin(), walk.end(), cursors.data);
+    view->renderColumns(fast, kWidth, kHeight, x0, y0, x1, y1);
+    if (!std::equal(fast.data, fast.data + kWidth * kHeight, reference.data) ||
+        !std::equal(referenceTops, referenceTops + kWidth, view->columnTop.data)) {
+        std::fprintf(stderr, "fast and reference terrain differ (rect %d,%d %d,%d)\n", x0, y0, x1, y1);
+        return false;
+    }
+    return true;
+}
+
+// The bytes as the battlefield drawing (their last 16 bytes also choose the camera,
+// a sub-rectangle and a crater): true when both paths draw the same frames.
+inline bool pathsAgree(const uint8_t* data, size_t size) {
+    initRuntime();
+    readerdrivers::writeFile("layout", data, size);
+    Ref<VpolyTerrain> map(new VpolyTerrain());
+    {
+        Ref<Vswf> reader(new Vswf());
+        reader->render(map.get(), "layout", 512, 512, 13007, 64, 0);
+    }
+    for (int32_t i = 0; i < map->valueCount; ++i) map->setRegionPicture(i, nullptr, i % 8);
+    map->buildHeights();
+
+    static Ref<GroundPictures> pictures(new GroundPictures());
+    Ref<Vterrain> view(new Vterrain(kWidth, kHeight));
+    view->map = map;
+    view->library = pictures;
+    const uint32_t a = tailWord(data, size, 0), b = tailWord(data, size, 1);
+    const uint32_t c = tailWord(data, size, 2), d = tailWord(data, size, 3);
+    view->focalLength = 8 + static_cast<int32_t>(d % 120);
+    view->setHorizon(static_cast<int32_t>((d >> 8) % kHeight));
+    const fixed x = static_cast<fixed>(a % (1024u << 15)) - (256 << 15);
+    const fixed z = static_cast<fixed>(b % (1024u << 15)) - (256 << 15);
+    view->m_x = x;
+    view->m_z = z;
+    view->m_y = heightAt(map.get(), x, z) + static_cast<fixed>(c % (40u << 15)) - (2 << 15);
+    view->setHeading(static_cast<angle>(c >> 17));
+    view->setSky(22933, 3381759);
+    bool same = true;
+    if (view->columnTop.data && view->sky.data) {
+        same = compare(view.get(), 0, 0, kWidth, kHeight);
+        // A sub-rectangle over the frame just drawn, then the same after a crater.
+        const int32_t x0 = static_cast<int32_t>((d >> 16) % kWidth),
+                      y0 = static_cast<int32_t>((d >> 24) % kHeight);
+        same = same && compare(view.get(), x0, y0, kWidth, kHeight);
+        map->crater(x + (8 << 15), 0, z - (12 << 15), static_cast<fixed>(1 + (a >> 28)) << 15);
+        std::fill(view->columnTop.data, view->columnTop.data + kWidth, int16_t{0});
+        same = same && compare(view.get(), 0, 0, kWidth, kHeight);
+    }
+    view->destroyTree();
+    map->destroyTree();
+    return same;
+}
+
+} // namespace terraindriver
