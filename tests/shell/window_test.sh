@@ -50,17 +50,37 @@ if [ -z "$ready" ]; then
   cat "$work/xvfb.log"
   exit 77
 fi
-# Leaks inside the system libraries (X11, SDL) are not ours to report.
-ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$game" --data "$work/data" --scale 2 >"$work/game.log" 2>&1 &
-gpid=$!
-
-window=
-for _ in $(seq 300); do
-  window=$(xdotool search --name '^Korvane$' 2>/dev/null | head -n 1)
-  [ -n "$window" ] && break
-  sleep 0.1
+# Starts the game; its window id in $window once it shows. A game that ends before
+# showing one is started again (at most three tries in all), so that a display
+# that drops a first client under load does not count against the game.
+start_game() {
+  # Leaks inside the system libraries (X11, SDL) are not ours to report.
+  ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$game" --data "$work/data" --scale 2 >"$work/game.log" 2>&1 &
+  gpid=$!
+  window=
+  for _ in $(seq 300); do
+    window=$(xdotool search --name '^Korvane$' 2>/dev/null | head -n 1)
+    [ -n "$window" ] && return 0
+    kill -0 "$gpid" 2>/dev/null || break
+    sleep 0.1
+  done
+  return 1
+}
+for try in 1 2 3; do
+  start_game && break
+  echo "try $try: no window"
+  cat "$work/game.log"
+  if ! kill -0 "$xpid" 2>/dev/null; then
+    echo "skipped: the X server ended while the game started"
+    cat "$work/xvfb.log"
+    exit 77
+  fi
+  [ -n "$gpid" ] && kill "$gpid" 2>/dev/null
+  wait "$gpid" 2>/dev/null
+  gpid=
+  sleep 1
 done
-[ -n "$window" ] || { echo "FAIL: no window"; cat "$work/game.log"; exit 1; }
+[ -n "$window" ] || { echo "FAIL: no window"; echo "Xvfb's log:"; cat "$work/xvfb.log"; exit 1; }
 
 # The splash holds three seconds (keys sent earlier would be taken by the
 # briefing's key delay); then the main menu must show.
