@@ -8,32 +8,15 @@
 #include <cstdlib>
 #include <vector>
 
+#include "fuzz/FuzzWords.h"
 #include "render3d/TriangleRasterizer.h"
 
 namespace {
-
 constexpr int32_t kWidth = 72, kHeight = 56;
-
-// The input as a stream of words; past its end every word is 0.
-struct Words {
-    const uint8_t* data;
-    size_t size, at = 0;
-    bool more() const { return at < size; }
-    int32_t next() {
-        uint32_t w = 0;
-        for (int i = 0; i < 4; ++i, ++at) w |= static_cast<uint32_t>(at < size ? data[at] : 0) << (8 * i);
-        return static_cast<int32_t>(w);
-    }
-    // A value in [lo, hi].
-    int32_t pick(int32_t lo, int32_t hi) {
-        return lo + static_cast<int32_t>(static_cast<uint32_t>(next()) % static_cast<uint32_t>(hi - lo + 1));
-    }
-};
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Words in{data, size};
+    FuzzWords in{data, size};
     std::vector<int32_t> fastPixels(kWidth * kHeight), refPixels;
     std::vector<int16_t> fastDepth(kWidth * kHeight), refDepth;
     for (size_t i = 0; i < fastPixels.size(); ++i) {
