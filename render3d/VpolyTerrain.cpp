@@ -426,6 +426,7 @@ void VpolyTerrain::buildRegionSquares() {
     uint8_t* squares = m_regionSquares.data;
     m_regionSquaresVersion = m_regionsVersion;
     std::memset(squares, 0xFF, side * perRow);
+    m_walkDependentRows = false;
     // Only a closed 512 x 512 map: while building, rows still hold the free gap.
     if (m_width != side || m_height != side || !rowStart.data || rowStart.length != side + 1 ||
         gapSize != 0 || !edges.data)
@@ -435,15 +436,29 @@ void VpolyTerrain::buildRegionSquares() {
         uint8_t* line = squares + row * perRow;
         const int32_t begin = rowStart[row], end = rowStart[row + 1];
         if (begin < 0 || begin > end || end > edges.length) continue;
-        // A row whose last crossing names a region answers 0 or that region right of it,
-        // depending on where the row's walk stands, and every lookup on the row moves
-        // the walk. Where the two regions show the same picture the answer cannot change
-        // a pixel; otherwise all the row's samples must ask regionAt as the plain march
-        // does.
+        // Rows where regionAt's answer depends on where the row's walk stands (and every
+        // lookup on the row moves the walk) get no uniform squares: all their samples
+        // ask regionAt as the plain march does. That is a row whose last crossing names
+        // a region showing another picture than the background's (right of it the walk
+        // answers 0 or that region), and a row whose crossings are out of order
+        // somewhere across it (crossing edges of a malformed drawing: a walk from the
+        // left and one from the right stop at different crossings).
         if (end > begin) {
             const int32_t last = recordRegion(edges[end - 1]);
             auto pictureOf = [this](int32_t r) { return r < regionPictures.length ? regionPictures[r] : -1; };
-            if (last != 0 && pictureOf(last) != pictureOf(0)) continue;
+            if (last != 0 && pictureOf(last) != pictureOf(0)) {
+                m_walkDependentRows = true;
+                continue;
+            }
+        }
+        bool ordered = true;
+        for (int32_t j = begin; j + 1 < end && ordered; ++j) {
+            const int32_t a = edges[j], b = edges[j + 1];
+            ordered = recordX(a) <= recordX(b) && recordX(a) + recordDx(a) <= recordX(b) + recordDx(b);
+        }
+        if (!ordered) {
+            m_walkDependentRows = true;
+            continue;
         }
         int32_t lowest = 0x7FFFFFFF;
         for (int32_t j = end; j-- > begin;) {

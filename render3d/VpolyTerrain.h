@@ -89,7 +89,7 @@ public:
     // hold heightAt's blend for corners e, d, g, f (cells k, k + 1, k + 256, k + 257,
     // wrapped): e << 12, (g - e) << 12, then the int16 pair d - e, f - g - d + e in
     // memory order; heightAt is e << 12 + (d - e) fx + ((fz ((g - e) << 12 +
-    // (f - g - d + e) fx)) >> 12), the same sum regrouped.
+    // (f - g - d + e) fx)) >> 12), the same sum regrouped (the product in 64 bits).
     static constexpr int32_t kCellFlat = 2;
     static constexpr int32_t kCellLevel = 1;
     const int32_t* cellTable();
@@ -99,6 +99,9 @@ public:
     // 512 x 512). Quarter units: most squares a crossing passes are then uniform.
     static constexpr int32_t kRegionSquaresPerRow = 2048;
     const uint8_t* regionSquares();
+    // Whether some row's regionAt answers depend on where the row's walk stands (a
+    // malformed drawing); such rows have no uniform squares. Valid after regionSquares().
+    bool hasWalkDependentRows() const { return m_walkDependentRows; }
     // Tells the tables that `heights` was written directly; buildHeights, crater and
     // smoothLines (into `heights`) say so themselves (crater updates the cell table
     // around the crater instead of having it built anew).
@@ -144,6 +147,7 @@ private:
     ByteArray m_cellTableGrid; // the grid the table was built from, held so its address stays unique
     IntArray m_cellTable;
     ByteArray m_regionSquares;
+    bool m_walkDependentRows = false;
 };
 
 // Ground height at world (x, z) from a 256 x 256 grid, bilinear over the cell
@@ -161,7 +165,10 @@ inline fixed gridHeightAt(const uint8_t* h, fixed x, fixed z) {
     int32_t fz = (z >> 4) & 4095;
     int32_t top = (e << 12) + (d - e) * fx;
     int32_t bottom = (g << 12) + (f - g) * fx;
-    return top + ((fz * (bottom - top)) >> 12);
+    // The product in 64 bits: across a cell whose corners differ by more than about
+    // 16 units (a crater beside a plateau) it passes 2^31, and wrapped it made a spike
+    // far above every corner.
+    return top + static_cast<int32_t>((static_cast<int64_t>(fz) * (bottom - top)) >> 12);
 }
 
 // Slope shading of a colour (see VpolyTerrain::shadeColour).

@@ -209,7 +209,8 @@ inline fixed blendHeight(const int32_t* cell, fixed x, fixed z) {
     std::memcpy(terms, cell + 3, sizeof terms);
     const int32_t fx = (x >> 4) & 4095;
     const int32_t fz = (z >> 4) & 4095;
-    return cell[1] + terms[0] * fx + ((fz * (cell[2] + terms[1] * fx)) >> 12);
+    return cell[1] + terms[0] * fx +
+           static_cast<int32_t>((static_cast<int64_t>(fz) * (cell[2] + terms[1] * fx)) >> 12);
 }
 
 // heightAt through the cell table.
@@ -275,6 +276,8 @@ struct ColumnMarch {
     // its height and its region, or -1 when regionFast must find it.
     bool pending = false;
     int32_t pendingTop = 0, pendingHeight = 0, pendingRegion = 0;
+    // The map row of the last sample drawn in this render (none at first).
+    int32_t sampleRow = -1;
 
     // Fills the tables that hold for the whole frame.
     void setRowIncrement(int32_t invF) {
@@ -302,10 +305,13 @@ struct ColumnMarch {
     // Marches on (first drawing the pending sample with `texels`) until a sample
     // to draw lies in another region or one only regionAt can tell: true, with that
     // sample pending; or until the column ends: false, m the topmost drawn row's pixel.
-    [[gnu::noinline]] bool run();
+    // kWalkRows: the map has rows whose answers depend on their walk (see
+    // VpolyTerrain::hasWalkDependentRows); then the march follows the row of the
+    // last sample drawn, which a well-formed map does not need.
+    template <bool kWalkRows> [[gnu::noinline]] bool run();
 };
 
-bool ColumnMarch::run() {
+template <bool kWalkRows> bool ColumnMarch::run() {
     const int32_t* const cells = this->cells;
     int32_t* const pixels = this->pixels;
     int32_t px = this->px, pz = this->pz, rayH = this->rayH, slope = this->slope, rowStep = this->rowStep;
@@ -313,6 +319,7 @@ bool ColumnMarch::run() {
     size_t s = this->state; // an index into the state tables
     int32_t m = this->m;
     int32_t cellTop = pendingTop, h = pendingHeight;
+    int32_t sampleRow = this->sampleRow;
 
     // The rest of a draw step once the texels are known: texel, slope shade, and
     // the rows up to the ground's height; false when the column is full.
@@ -374,10 +381,21 @@ bool ColumnMarch::run() {
         }
         static_assert(VpolyTerrain::kRegionSquaresPerRow == 2048);
         int32_t r = squares[((pz >> 4) & 0xFF800) | ((px >> 13) & 0x7FF)];
-        if (r == 0xFF) r = ground->cachedRegion(px, pz); // a crossing in the square
+        // A crossing in the square: the map's region cache. Where rows depend on their
+        // walk, a cache hit and a lookup can answer differently, so the cache is used
+        // only where the plain march's cache is on this row too (it holds the row of
+        // the last sample drawn); else the caller asks regionAt, as the plain march would.
+        if constexpr (kWalkRows) {
+            const int32_t row = (pz >> 15) & 0x1FF;
+            if (r == 0xFF) r = row == sampleRow ? ground->cachedRegion(px, pz) : -1;
+            sampleRow = row;
+        } else if (r == 0xFF) {
+            r = ground->cachedRegion(px, pz);
+        }
         if (r != region) {
             this->px = px, this->pz = pz, this->rayH = rayH, this->slope = slope, this->rowStep = rowStep;
             this->depth = depth, this->state = static_cast<int32_t>(s), this->m = m;
+            this->sampleRow = sampleRow;
             pending = true;
             pendingTop = cellTop, pendingHeight = h, pendingRegion = r;
             return true;
@@ -386,6 +404,7 @@ bool ColumnMarch::run() {
     }
 columnEnd:
     this->m = m;
+    this->sampleRow = sampleRow;
     pending = false;
     return false;
 }
@@ -408,6 +427,7 @@ void Vterrain::renderColumns(const IntArray& target, int32_t stride, int32_t hei
     const uint8_t* grid = ground->heights.data;
     const int32_t* cells = ground->cellTable();
     const uint8_t* squares = ground->regionSquares();
+    const bool walkRows = ground->hasWalkDependentRows();
     if (!cells || !squares) {
         renderColumnsReference(target, stride, height, x0, y0, x1, y1);
         return;
@@ -446,7 +466,7 @@ void Vterrain::renderColumns(const IntArray& target, int32_t stride, int32_t hei
             const int32_t t = lowCamera ? 128 : 32;
             march.startColumn(m_x + t * stepX, m_z + t * stepZ, stepX, stepZ, t, 8 * m_y + t * bottomSlope,
                               bottomSlope, t * invF, m);
-            while (march.run()) {
+            while (walkRows ? march.run<true>() : march.run<false>()) {
                 int32_t r = march.pendingRegion;
                 if (r < 0) r = ground->regionAt(march.px, march.pz);
                 if (r != march.region) {

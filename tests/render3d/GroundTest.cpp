@@ -112,6 +112,17 @@ TEST(Ground, HeightAtInterpolatesWrapsAndKeepsFlatCellsExact) {
     h[255 * 256 + 100] = 80;
     EXPECT_EQ(heightAt(map.get(), 200 * kUnit, 511 * kUnit), (80 << 12) / 2);
     EXPECT_EQ(cellHeightAt(map.get(), -312 * kUnit, -kUnit), 80 << 12);
+    // A cliff inside one cell (three corners at 252, one cratered to 0): the blend
+    // stays between the corners, also where its product passes 2^31.
+    h[50 * 256 + 60] = h[50 * 256 + 61] = h[51 * 256 + 60] = 252;
+    h[51 * 256 + 61] = 0;
+    for (fixed f : {0, 0x4000, 0xF000, 0xFFFF}) {
+        const fixed height = heightAt(map.get(), 120 * kUnit + f, 100 * kUnit + f);
+        EXPECT_GE(height, 0) << f;
+        EXPECT_LE(height, 252 << 12) << f;
+    }
+    EXPECT_EQ(heightAt(map.get(), 120 * kUnit + 0xFFFF, 100 * kUnit + 0xFFFF),
+              (252 << 12) + static_cast<int32_t>((int64_t{4095} * -252 * 4095) >> 12));
     map->destroyTree();
 }
 
