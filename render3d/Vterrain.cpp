@@ -58,18 +58,22 @@ void Vterrain::setSky(uint32_t topColour, uint32_t horizonColour) {
     for (int32_t r = n; r < m_height; ++r) sky[r] = static_cast<int32_t>(below);
 }
 
-void Vterrain::renderColumnsReference(const IntArray& target, int32_t stride, int32_t height, int32_t x0,
-                                      int32_t y0, int32_t x1, int32_t y1) {
-    if (!map || !target.data || focalLength <= 0 || stride <= 0) return;
-    // Keep every write inside the target and the per-column tables.
-    int32_t targetRows = target.length / stride;
+bool Vterrain::clipRender(const IntArray& target, int32_t stride, int32_t& x0, int32_t& y0, int32_t& x1,
+                          int32_t& y1) const {
+    if (!map || !target.data || focalLength <= 0 || stride <= 0) return false;
+    const int32_t targetRows = target.length / stride;
     if (x0 < 0) x0 = 0;
     if (y0 < 0) y0 = 0;
     if (x1 > stride) x1 = stride;
     if (y1 > targetRows) y1 = targetRows;
     if (x1 > columnTop.length) x1 = columnTop.length;
     if (y1 > sky.length) y1 = sky.length;
-    if (x0 >= x1 || y0 >= y1) return;
+    return x0 < x1 && y0 < y1;
+}
+
+void Vterrain::renderColumnsReference(const IntArray& target, int32_t stride, int32_t height, int32_t x0,
+                                      int32_t y0, int32_t x1, int32_t y1) {
+    if (!clipRender(target, stride, x0, y0, x1, y1)) return;
 
     VpolyTerrain* ground = map.get();
     if (!ground->heights.data || ground->heights.length < 65536) return;
@@ -412,15 +416,7 @@ columnEnd:
 
 void Vterrain::renderColumns(const IntArray& target, int32_t stride, int32_t height, int32_t x0, int32_t y0,
                              int32_t x1, int32_t y1) {
-    if (!map || !target.data || focalLength <= 0 || stride <= 0) return;
-    int32_t targetRows = target.length / stride;
-    if (x0 < 0) x0 = 0;
-    if (y0 < 0) y0 = 0;
-    if (x1 > stride) x1 = stride;
-    if (y1 > targetRows) y1 = targetRows;
-    if (x1 > columnTop.length) x1 = columnTop.length;
-    if (y1 > sky.length) y1 = sky.length;
-    if (x0 >= x1 || y0 >= y1) return;
+    if (!clipRender(target, stride, x0, y0, x1, y1)) return;
 
     VpolyTerrain* ground = map.get();
     if (!ground->heights.data || ground->heights.length < 65536) return;

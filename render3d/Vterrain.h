@@ -63,4 +63,11 @@ public:
     bool m_render = false;
     IntArray sky;
     ShortArray columnTop;
+
+private:
+    // Cuts the rectangle to the target, columnTop and sky, so that a render writes
+    // only inside them; false when nothing is left to render (or no map, target or
+    // focal length). Both render paths start with it.
+    bool clipRender(const IntArray& target, int32_t stride, int32_t& x0, int32_t& y0, int32_t& x1,
+                    int32_t& y1) const;
 };
