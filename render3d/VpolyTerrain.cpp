@@ -431,32 +431,30 @@ void VpolyTerrain::buildRegionSquares() {
     if (m_width != side || m_height != side || !rowStart.data || rowStart.length != side + 1 ||
         gapSize != 0 || !edges.data)
         return;
+    // Rows where regionAt's answer depends on where the row's walk stands (and every
+    // lookup on the row moves the walk) get no uniform squares: all their samples ask
+    // regionAt as the plain march does. That is a row whose last crossing names a
+    // region showing another picture than the background's (right of it the walk
+    // answers 0 or that region), and a row whose crossings are out of order somewhere
+    // across it (crossing edges of a malformed drawing: a walk from the left and one
+    // from the right stop at different crossings).
+    auto pictureOf = [this](int32_t r) { return r < regionPictures.length ? regionPictures[r] : -1; };
+    auto dependsOnWalk = [&](int32_t begin, int32_t end) {
+        if (end == begin) return false;
+        const int32_t last = recordRegion(edges[end - 1]);
+        if (last != 0 && pictureOf(last) != pictureOf(0)) return true;
+        for (int32_t j = begin; j + 1 < end; ++j) {
+            const int32_t a = edges[j], b = edges[j + 1];
+            if (recordX(a) > recordX(b) || recordX(a) + recordDx(a) > recordX(b) + recordDx(b)) return true;
+        }
+        return false;
+    };
     IntArray lowestEnd = IntArray::create(edges.length + 1); // per record: min of its ends and all after it
     for (int32_t row = 0; row < side; ++row) {
         uint8_t* line = squares + row * perRow;
         const int32_t begin = rowStart[row], end = rowStart[row + 1];
         if (begin < 0 || begin > end || end > edges.length) continue;
-        // Rows where regionAt's answer depends on where the row's walk stands (and every
-        // lookup on the row moves the walk) get no uniform squares: all their samples
-        // ask regionAt as the plain march does. That is a row whose last crossing names
-        // a region showing another picture than the background's (right of it the walk
-        // answers 0 or that region), and a row whose crossings are out of order
-        // somewhere across it (crossing edges of a malformed drawing: a walk from the
-        // left and one from the right stop at different crossings).
-        if (end > begin) {
-            const int32_t last = recordRegion(edges[end - 1]);
-            auto pictureOf = [this](int32_t r) { return r < regionPictures.length ? regionPictures[r] : -1; };
-            if (last != 0 && pictureOf(last) != pictureOf(0)) {
-                m_walkDependentRows = true;
-                continue;
-            }
-        }
-        bool ordered = true;
-        for (int32_t j = begin; j + 1 < end && ordered; ++j) {
-            const int32_t a = edges[j], b = edges[j + 1];
-            ordered = recordX(a) <= recordX(b) && recordX(a) + recordDx(a) <= recordX(b) + recordDx(b);
-        }
-        if (!ordered) {
+        if (dependsOnWalk(begin, end)) {
             m_walkDependentRows = true;
             continue;
         }
