@@ -1,5 +1,7 @@
 #include "runtime/Allocator.h"
 
+#include "runtime/Diagnostics.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,8 +29,8 @@ void* allocZeroed(uint32_t size) {
 }
 
 void fatalOutOfMemory(uint64_t size) {
-    std::fprintf(stderr, "korvane: out of memory (could not allocate %llu bytes); stopping\n",
-                 static_cast<unsigned long long>(size));
-    std::fflush(stderr);
-    std::_Exit(70);
+    char line[128];
+    std::snprintf(line, sizeof line, "korvane: out of memory (could not allocate %llu bytes); stopping",
+                  static_cast<unsigned long long>(size));
+    fatalLine(70, line);
 }

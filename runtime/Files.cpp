@@ -1,6 +1,10 @@
 #include "runtime/Files.h"
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 char g_folder[kMaxPath] = "./";
@@ -54,10 +58,65 @@ bool resolvePath(const char* name, char* out) {
     return joinPath(g_folder, name, out);
 }
 
-std::FILE* openDataFile(const char* name, const char* mode) {
+const char* systemReason(int error) {
+    switch (error) {
+    case ENOENT:
+        return "no such file";
+    case EACCES:
+        return "permission denied";
+    case EISDIR:
+        return "a folder, not a file";
+    case ENAMETOOLONG:
+        return "path too long";
+    case ENOTDIR:
+        return "a part of the path is not a folder";
+    case ELOOP:
+        return "too many levels of links";
+    case ENOMEM:
+        return "out of memory";
+    case EMFILE:
+    case ENFILE:
+        return "too many open files";
+    default:
+        return std::strerror(error);
+    }
+}
+
+std::FILE* openRegularFile(const char* path, const char** whyNot) {
+    const char* ignored = nullptr;
+    const char*& why = whyNot ? *whyNot : ignored;
+    // Non-blocking, so that opening a FIFO returns at once; regular files ignore the flag.
+    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        why = systemReason(errno);
+        return nullptr;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        why = S_ISDIR(info.st_mode) ? "a folder, not a file" : "not a regular file";
+        ::close(fd);
+        return nullptr;
+    }
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (!file) {
+        why = systemReason(errno);
+        ::close(fd);
+    }
+    return file;
+}
+
+std::FILE* openDataFile(const char* name, const char* mode, const char** whyNot) {
     char path[kMaxPath];
-    if (!resolvePath(name, path)) return nullptr;
-    return std::fopen(path, mode);
+    if (!resolvePath(name, path)) {
+        if (whyNot) *whyNot = "path too long";
+        return nullptr;
+    }
+    if (std::strcmp(mode, "rb") == 0 || std::strcmp(mode, "r") == 0) return openRegularFile(path, whyNot);
+    std::FILE* file = std::fopen(path, mode);
+    if (!file && whyNot) *whyNot = systemReason(errno);
+    return file;
 }
 
 long bytesLeft(std::FILE* file) {

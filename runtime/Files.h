@@ -25,8 +25,19 @@ bool setSaveFolder(const char* folder);
 // As resolvePath, against the saved state's folder.
 bool resolveSavePath(const char* name, char* out);
 
-// fopen of a resolved name; null when the path does not fit or the file cannot be opened.
-std::FILE* openDataFile(const char* name, const char* mode);
+// Opens `path` for reading in byte mode, if it is a regular file (or a link to
+// one). A FIFO, a device or a folder is refused without blocking and without
+// reading from it, so no data file can hang the game or feed it without end.
+// Null when refused or not opened; *whyNot (when given) then says why in a few
+// words ("no such file", "not a regular file", ...).
+std::FILE* openRegularFile(const char* path, const char** whyNot = nullptr);
+
+// openRegularFile of a resolved name, or for another mode than "rb" fopen of it;
+// null when the path does not fit or the file cannot be opened.
+std::FILE* openDataFile(const char* name, const char* mode, const char** whyNot = nullptr);
+
+// Why the last failed call of the C library failed, in a few words (strerror).
+const char* systemReason(int error);
 
 // The bytes from the file's read position to its end, the position kept; -1 when
 // the file cannot tell. Readers cap the lengths a file claims by it.

@@ -26,7 +26,7 @@ bool Vdisplay::writeSaveFile(const char* name, ByteArray bytes) {
 }
 
 bool Vdisplay::readPath(const char* path, ByteArray bytes) {
-    std::FILE* file = std::fopen(path, "rb");
+    std::FILE* file = openRegularFile(path);
     if (!file) return false;
     size_t got = bytes.data ? std::fread(bytes.data, 1, static_cast<size_t>(bytes.length), file) : 0;
     std::fclose(file);

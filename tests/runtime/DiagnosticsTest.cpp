@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "runtime/Diagnostics.h"
+#include "runtime/Files.h"
+
+namespace {
+
+std::string format(const char* what, const char* subject, const char* reason) {
+    char line[256];
+    formatProblem(line, sizeof line, what, subject, reason);
+    return line;
+}
+
+TEST(Diagnostics, LinesNameWhatTheSubjectAndTheReason) {
+    EXPECT_EQ(format("data file", "/d/p3d.bin", "not a regular file"),
+              "korvane: data file /d/p3d.bin: not a regular file");
+    EXPECT_EQ(format("bad value for", "--frames", nullptr), "korvane: bad value for --frames");
+    EXPECT_EQ(format("out of memory", nullptr, "stopping"), "korvane: out of memory: stopping");
+    EXPECT_EQ(format(nullptr, "--x", ""), "korvane: --x");
+
+    char small[16];
+    EXPECT_EQ(formatProblem(small, sizeof small, "a long explanation", "of", "everything"), 15);
+    EXPECT_STREQ(small, "korvane: a long"); // cut short, still terminated
+}
+
+TEST(Diagnostics, EachLineIsWrittenOnce) {
+    forgetReportedProblems();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(reportProblem("data file", "/x/layout", "damaged"));
+    EXPECT_FALSE(reportProblem("data file", "/x/layout", "damaged"));
+    EXPECT_TRUE(reportProblem("data file", "/x/layout", "cut short"));
+    std::string written = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(written, "korvane: data file /x/layout: damaged\nkorvane: data file /x/layout: cut short\n");
+    EXPECT_EQ(reportedProblemCount(), 2);
+    forgetReportedProblems();
+}
+
+TEST(Diagnostics, DataFilesAreNamedByTheirWholePath) {
+    ASSERT_TRUE(setProgramFolder("/some/data"));
+    forgetReportedProblems();
+    testing::internal::CaptureStderr();
+    reportDataFile("/p3d.bin", "damaged");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "korvane: data file /some/data/p3d.bin: damaged\n");
+    forgetReportedProblems();
+    setProgramFolder("./");
+}
+
+TEST(DiagnosticsDeath, FatalProblemsEndWithTheirStatusAfterTheHook) {
+    EXPECT_EXIT(
+        {
+            setFatalMessageHook([](const char* line) { std::fprintf(stderr, "[dialog] %s\n", line); });
+            fatalProblem(2, "unknown option", "--fast", nullptr);
+        },
+        testing::ExitedWithCode(2),
+        "korvane: unknown option --fast\n\\[dialog\\] korvane: unknown option --fast");
+}
+
+// Only regular files are opened for reading; the rest are refused at once.
+TEST(RegularFiles, FifosDevicesAndFoldersAreRefusedWithoutBlocking) {
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("korvane-regular-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::string fifo = (folder / "fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string plain = (folder / "plain").string();
+    std::FILE* f = std::fopen(plain.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("ok", f);
+    std::fclose(f);
+    std::filesystem::create_symlink("/dev/urandom", folder / "random");
+    std::filesystem::create_symlink(plain, folder / "link");
+
+    struct Case {
+        std::string path;
+        const char* reason; // null: opened
+    } cases[] = {
+        {plain, nullptr},
+        {(folder / "link").string(), nullptr},
+        {fifo, "not a regular file"},
+        {(folder / "random").string(), "not a regular file"},
+        {"/dev/null", "not a regular file"},
+        {folder.string(), "a folder, not a file"},
+        {(folder / "missing").string(), "no such file"},
+    };
+    for (const Case& c : cases) {
+        const char* why = nullptr;
+        std::FILE* file = openRegularFile(c.path.c_str(), &why);
+        if (c.reason) {
+            EXPECT_EQ(file, nullptr) << c.path;
+            EXPECT_STREQ(why, c.reason) << c.path;
+        } else {
+            ASSERT_NE(file, nullptr) << c.path;
+            EXPECT_EQ(std::fgetc(file), 'o');
+            std::fclose(file);
+        }
+    }
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace
