@@ -14,6 +14,7 @@
 #include "runtime/Files.h"
 #include "shell/sdl/Presentation.h"
 #include "shell/sdl/SdlDisplay.h"
+#include "shell/sdl/WindowIcon.h"
 
 std::string savedStateFolder(const std::string& dataFolder) {
     if (access(dataFolder.c_str(), W_OK) == 0) return dataFolder;
@@ -89,6 +90,7 @@ int DesktopShell::run() {
         SDL_Quit();
         return 1;
     }
+    setWindowIcon(window);
     if (config.fullscreen) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);

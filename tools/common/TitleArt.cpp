@@ -339,12 +339,54 @@ bool victory(PaintCanvas& canvas, const std::string& font, std::string& error) {
                      colourOf(0x3a0808), gold, error);
 }
 
+// The game's icon: the title's sunrise in a round badge with a gold rim, a tank
+// on the crest of the hill before the sun. Transparent outside the badge; drawn
+// at every size from the same shapes, so even 16 pixels show a tank on a hill.
+bool icon(PaintCanvas& canvas) {
+    const float w = float(canvas.width()), s = w / 64;
+    const Point centre = {w / 2, w / 2};
+    const float outer = 31.5f * s, inner = outer - std::max(1.0f, 3.2f * s);
+    auto within = [&](float r) {
+        return [=](float x, float y) { return std::hypot(x - centre.first, y - centre.second) <= r; };
+    };
+    const Point sun = {46 * s, 23 * s};
+    PaintCanvas badge(canvas.width(), canvas.height());
+    badge.fill([&](float x, float y) {
+        Colour sky = gradient({{0.0f, colourOf(0x1a2450)},
+                               {0.35f, colourOf(0x3c3c78)},
+                               {0.55f, colourOf(0xb06a78)},
+                               {0.7f, colourOf(0xf6b060)}},
+                              y / w);
+        float glow = std::exp(-std::hypot(x - sun.first, (y - sun.second) * 1.4f) / (14 * s));
+        return lerp(sky, colourOf(0xffe0a0), glow * 0.8f);
+    });
+    badge.shape(colourOf(0xfff2c8), 1,
+                [&](float x, float y) { return std::hypot(x - sun.first, y - sun.second) <= 7.5f * s; });
+    auto crest = [&](float x) { return 47 * s - 6 * s * std::exp(-std::pow((x - 27 * s) / (22 * s), 2.0f)); };
+    hills(badge, crest, [&](float x, float y) {
+        float lit = smooth(crest(x) + 2 * s, crest(x), y) * 0.5f;
+        return lerp(colourOf(0x241c22), colourOf(0x6a4a40), lit);
+    });
+    drawTank(badge, 27 * s, crest(27 * s) + 1 * s, 31 * s, 1, TankShape::tiger, colourOf(0x1c181c),
+             colourOf(0xe8a060), sun.first, sun.second);
+    // The rim: a dark edge, then gold lit from the top left.
+    canvas.shape(colourOf(0x20140c), 1, within(outer));
+    canvas.shadedShape(
+        [&](float x, float y) {
+            return gold(
+                std::clamp(0.5f + 0.5f * ((x - centre.first) + (y - centre.second)) / outer, 0.0f, 1.0f));
+        },
+        1, within(outer - std::max(0.6f, 0.8f * s)));
+    canvas.shadedShape([&](float x, float y) { return badge.colour(int(x), int(y)); }, 1, within(inner));
+    return true;
+}
+
 } // namespace
 
 bool paintTitleArt(const std::string& scene, int width, int height, const std::string& fontPath,
                    RgbaImage& image, std::string& error) {
-    TextMask probe; // a missing face fails before any painting
-    if (!setText(fontPath, 12, "K", 0, probe, error)) return false;
+    TextMask probe; // a missing face fails before any painting (the icon has no lettering)
+    if (scene != "icon" && !setText(fontPath, 12, "K", 0, probe, error)) return false;
     PaintCanvas canvas(width, height);
     bool ok;
     if (scene == "title")
@@ -353,8 +395,10 @@ bool paintTitleArt(const std::string& scene, int width, int height, const std::s
         ok = warOver(canvas, fontPath, error);
     else if (scene == "victory")
         ok = victory(canvas, fontPath, error);
+    else if (scene == "icon")
+        ok = icon(canvas);
     else {
-        error = "scene must be title, warover or victory";
+        error = "scene must be title, warover, victory or icon";
         return false;
     }
     if (ok) image = canvas.image();

@@ -10,6 +10,8 @@
 //            and the words "THE WAR IS OVER"
 //   victory  the overlay added on a won campaign: a medal in a laurel wreath over a
 //            "VICTORY" ribbon, transparent elsewhere
+//   icon     the game's icon (square): a tank on a hill before the rising sun
+//            in a round gold-rimmed badge, transparent outside it
 // Lettering is set in the TrueType face at fontPath.
 bool paintTitleArt(const std::string& scene, int width, int height, const std::string& fontPath,
                    RgbaImage& image, std::string& error);
