@@ -18,7 +18,8 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: mkicon --out DIR [--sizes 16,32,48,64,128,256] [--source FILE.cpp --size N]\n");
+    std::fprintf(stderr,
+                 "usage: mkicon --out DIR [--sizes 16,32,48,64,128,256] [--source FILE.cpp --size N]\n");
     return 2;
 }
 
