@@ -107,6 +107,35 @@ std::FILE* openRegularFile(const char* path, const char** whyNot) {
     return file;
 }
 
+std::FILE* createRegularFile(const char* path, const char** whyNot) {
+    const char* ignored = nullptr;
+    const char*& why = whyNot ? *whyNot : ignored;
+    // Non-blocking, so that a FIFO without a reader is refused at once (ENXIO)
+    // rather than waited on; not truncating yet, so that a device is left alone.
+    int fd = ::open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        // With O_CREAT, a missing entry can only be a folder on the way.
+        why = errno == ENXIO    ? "not a regular file"
+              : errno == ENOENT ? "no such folder"
+                                : systemReason(errno);
+        return nullptr;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        why = "not a regular file";
+        ::close(fd);
+        return nullptr;
+    }
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    std::FILE* file = ::ftruncate(fd, 0) == 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (!file) {
+        why = systemReason(errno);
+        ::close(fd);
+    }
+    return file;
+}
+
 std::FILE* openDataFile(const char* name, const char* mode, const char** whyNot) {
     char path[kMaxPath];
     if (!resolvePath(name, path)) {

@@ -32,6 +32,12 @@ bool resolveSavePath(const char* name, char* out);
 // words ("no such file", "not a regular file", ...).
 std::FILE* openRegularFile(const char* path, const char** whyNot = nullptr);
 
+// Opens `path` for writing in byte mode, creating it (mode 0666 less the umask)
+// or emptying it, if it is a regular file (or a link to one) or does not exist
+// yet. A FIFO, a device or a folder is refused without blocking and left as it
+// was. Null when refused or not opened; *whyNot (when given) then says why.
+std::FILE* createRegularFile(const char* path, const char** whyNot = nullptr);
+
 // openRegularFile of a resolved name, or for another mode than "rb" fopen of it;
 // null when the path does not fit or the file cannot be opened.
 std::FILE* openDataFile(const char* name, const char* mode, const char** whyNot = nullptr);

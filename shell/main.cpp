@@ -1,5 +1,6 @@
 // korvane: the game's executable: the desktop window (SDL), or with --headless
 // the same game on a virtual clock with scripted input.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "runtime/Diagnostics.h"
 #include "shell/headless/HeadlessRun.h"
 #include "shell/sdl/DesktopShell.h"
 
@@ -17,8 +19,14 @@ const char kUsage[] =
     "       korvane --headless [options] play with no window and no sound device, on a virtual clock\n"
     "\n"
     "  --data DIR         the data folder (default: 'data' beside the executable)\n"
-    "  --size WxH         the game's resolution (default 240x320); in a window also 'auto' (follow the "
-    "window)\n"
+    "  --size WxH         the game's resolution (default 240x320)\n"
+    "  --device KIND      pocketpc (tap layout, default), smartphone (keypad layout) or qwerty\n"
+    "                     (keypad layout with letter keys for the digits)\n"
+    "  --mute             no sound\n"
+    "  --help             this text\n"
+    "\n"
+    "Window only:\n"
+    "  --size auto        the game's resolution follows the window\n"
     "  --scale N          window scale (default: the largest whole scale that fits the screen)\n"
     "  --fullscreen       start full screen (F11 or Alt+Enter toggles)\n"
     "  --config FILE      settings file (default $XDG_CONFIG_HOME/korvane/korvane.ini, written on first "
@@ -27,15 +35,11 @@ const char kUsage[] =
     "Headless only:\n"
     "  --seed N           start tick of the virtual clock: the same seed plays the same game (default 1)\n"
     "  --script FILE      timed key presses, releases and taps; the run ends with the script\n"
-    "  --frames N         stop after N frames (default 600 without a script)\n"
-    "  --dump DIR         write frames as PNG into DIR\n"
+    "  --frames N         stop after N frames (default 600 without a script, or with one without events)\n"
+    "  --dump DIR         write frames as PNG into DIR (made when missing)\n"
     "  --dump-every N     with --dump: every Nth frame only (default 1)\n"
-    "  --audio-out FILE   write everything played to a WAV file (8000 Hz mono 16-bit)\n"
-    "\n"
-    "  --device KIND      pocketpc (tap layout, default), smartphone (keypad layout) or qwerty\n"
-    "                     (keypad layout with letter keys for the digits)\n"
-    "  --mute             no sound\n"
-    "  --help             this text\n"
+    "  --audio-out FILE   write the sound of the whole run, silences included, to a WAV file\n"
+    "                     (8000 Hz mono 16-bit); not with --mute\n"
     "\n"
     "Key scripts have one event a line: '<ms> press|down|up <key>', '<ms> tap <x> <y>', '<ms> stop';\n"
     "keys are left right up down fire soft back space hash star 0..9.\n";
@@ -47,12 +51,20 @@ std::string executableFolder(const char* argv0) {
     return self.parent_path().string();
 }
 
+// A whole decimal number in [lo, hi]: digits with an optional leading '-', nothing else.
 bool parseInt(const char* text, int64_t lo, int64_t hi, int64_t& out) {
+    const char* digits = text[0] == '-' ? text + 1 : text;
+    if (*digits < '0' || *digits > '9') return false;
     char* end = nullptr;
+    errno = 0;
     long long v = std::strtoll(text, &end, 10);
-    if (!end || *end || v < lo || v > hi) return false;
+    if (errno == ERANGE || !end || *end || v < lo || v > hi) return false;
     out = v;
     return true;
+}
+
+[[noreturn]] void badValue(const std::string& option, const char* value) {
+    fatalProblem(2, "bad value for", option.c_str(), ("'" + std::string(value) + "'").c_str());
 }
 
 } // namespace
@@ -62,18 +74,18 @@ int main(int argc, char** argv) {
     options.dataFolder = executableFolder(argv[0]) + "/data";
     DesktopOptions desktop;
     bool headless = false;
+    // The first option given that only a window, or only a headless run, takes.
+    std::string windowOnly, headlessOnly;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&](const char* what) -> const char* {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "korvane: %s needs %s\n", arg.c_str(), what);
-                std::exit(2);
-            }
-            return argv[++i];
+            if (i + 1 >= argc) fatalProblem(2, "option", arg.c_str(), (std::string("needs ") + what).c_str());
+            const char* v = argv[++i];
+            if (!*v) badValue(arg, v);
+            return v;
         };
-        auto bad = [&](const char* v) {
-            std::fprintf(stderr, "korvane: bad value for %s: %s\n", arg.c_str(), v);
-            std::exit(2);
+        auto only = [&](std::string& first, const std::string& option) {
+            if (first.empty()) first = option;
         };
         int64_t n = 0;
         if (arg == "--help" || arg == "-h") {
@@ -86,72 +98,87 @@ int main(int argc, char** argv) {
         } else if (arg == "--size" && i + 1 < argc && std::string(argv[i + 1]) == "auto") {
             ++i;
             desktop.autoSize = 1;
+            only(windowOnly, "--size auto");
         } else if (arg == "--scale") {
             const char* v = value("a number");
-            if (!parseInt(v, 1, 16, n)) bad(v);
+            if (!parseInt(v, 1, 16, n)) badValue(arg, v);
             desktop.scale = static_cast<int32_t>(n);
+            only(windowOnly, arg);
         } else if (arg == "--fullscreen") {
             desktop.fullscreen = 1;
+            only(windowOnly, arg);
         } else if (arg == "--config") {
             desktop.configPath = value("a file");
+            only(windowOnly, arg);
         } else if (arg == "--size") {
             const char* v = value("WxH");
             int w = 0, h = 0;
             char x = 0, extra = 0;
             if (std::sscanf(v, "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w < 64 ||
                 h < 64 || w > 4096 || h > 4096)
-                bad(v);
+                badValue(arg, v);
             options.width = desktop.width = w;
             options.height = desktop.height = h;
             desktop.autoSize = 0;
         } else if (arg == "--seed") {
             const char* v = value("a number");
-            if (!parseInt(v, 0, 0xFFFFFFFFLL, n)) bad(v);
+            if (!parseInt(v, 0, 0xFFFFFFFFLL, n)) badValue(arg, v);
             options.seed = static_cast<uint32_t>(n);
+            only(headlessOnly, arg);
         } else if (arg == "--script") {
             options.scriptPath = value("a file");
+            only(headlessOnly, arg);
         } else if (arg == "--frames") {
             const char* v = value("a number");
-            if (!parseInt(v, 0, 0x7FFFFFFF, n)) bad(v);
+            if (!parseInt(v, 0, 0x7FFFFFFF, n)) badValue(arg, v);
             options.frames = static_cast<int32_t>(n);
+            only(headlessOnly, arg);
         } else if (arg == "--dump") {
             options.dumpFolder = value("a folder");
+            only(headlessOnly, arg);
         } else if (arg == "--dump-every") {
             const char* v = value("a number");
-            if (!parseInt(v, 1, 0x7FFFFFFF, n)) bad(v);
+            if (!parseInt(v, 1, 0x7FFFFFFF, n)) badValue(arg, v);
             options.dumpEvery = static_cast<int32_t>(n);
+            only(headlessOnly, arg);
         } else if (arg == "--audio-out") {
             options.audioOut = value("a file");
+            only(headlessOnly, arg);
         } else if (arg == "--device") {
-            std::string v = value("pocketpc or smartphone");
-            if (v == "pocketpc")
+            const char* v = value("pocketpc, smartphone or qwerty");
+            if (std::strcmp(v, "pocketpc") == 0)
                 options.deviceName = "PocketPC";
-            else if (v == "smartphone")
+            else if (std::strcmp(v, "smartphone") == 0)
                 options.deviceName = "Smartphone";
-            else if (v == "qwerty") {
+            else if (std::strcmp(v, "qwerty") == 0) {
                 options.deviceName = "Smartphone";
                 desktop.qwerty = true;
             } else
-                bad(v.c_str());
+                badValue(arg, v);
         } else if (arg == "--mute") {
             options.mute = true;
         } else {
-            std::fprintf(stderr, "korvane: unknown option %s (try --help)\n", arg.c_str());
-            return 2;
+            fatalProblem(2, "unknown option", arg.c_str(), "try --help");
         }
     }
-    if (!std::filesystem::exists(std::filesystem::path(options.dataFolder) / "app0.bin")) {
-        std::fprintf(stderr, "korvane: no game data in %s (build it, or point --data at it)\n",
-                     options.dataFolder.c_str());
-        return 2;
-    }
+    if (headless && !windowOnly.empty())
+        fatalProblem(2, "option", windowOnly.c_str(), "only for the window, not with --headless");
+    if (!headless && !headlessOnly.empty())
+        fatalProblem(2, "option", headlessOnly.c_str(), "only with --headless");
+    // Nothing is played with --mute, so a capture would only ever hold silence.
+    if (options.mute && !options.audioOut.empty())
+        fatalProblem(2, "option", "--audio-out", "not with --mute");
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::path(options.dataFolder) / "app0.bin", error))
+        fatalProblem(2, "data folder", options.dataFolder.c_str(),
+                     "no game data (build it, or point --data at it)");
     if (!headless) {
         desktop.dataFolder = options.dataFolder;
         desktop.deviceName = options.deviceName;
         desktop.mute = options.mute;
         return DesktopShell(desktop).run();
     }
-    if (options.scriptPath.empty() && options.frames < 0) options.frames = 600;
+    if (options.scriptPath.empty() && options.frames < 0) options.frames = kDefaultFrames;
     HeadlessRun run(options);
     return run.run();
 }

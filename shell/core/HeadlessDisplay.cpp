@@ -1,6 +1,7 @@
 #include "shell/core/HeadlessDisplay.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "shell/core/PngWriter.h"
@@ -26,7 +27,9 @@ bool HeadlessDisplay::requestPaint(const IntArray& pixels, int32_t width, int32_
     y0 = std::max(y0, 0);
     x1 = std::min(x1, width);
     y1 = std::min(y1, height);
+    if (m_paints.size() >= kRecordLimit) m_paints.pop_front();
     m_paints.push_back({x0, y0, x1, y1});
+    if (m_paintCount < INT32_MAX) ++m_paintCount;
     // A frame whose pixels do not cover its size (no store) shows nothing.
     if (!pixels.data || static_cast<int64_t>(pixels.length) < int64_t{width} * height) return true;
     if (x0 >= x1 || y0 >= y1) return true;
@@ -44,6 +47,7 @@ bool HeadlessDisplay::requestPaint(const IntArray& pixels, int32_t width, int32_
 
 void HeadlessDisplay::playWave(const char* name) {
     std::lock_guard lock(m_lock);
+    if (m_waves.size() >= kRecordLimit) m_waves.pop_front();
     m_waves.emplace_back(name ? name : "");
 }
 
@@ -54,17 +58,17 @@ void HeadlessDisplay::stopSound() {
 
 int32_t HeadlessDisplay::paintCount() {
     std::lock_guard lock(m_lock);
-    return static_cast<int32_t>(m_paints.size());
+    return m_paintCount;
 }
 
 std::vector<HeadlessDisplay::PaintRect> HeadlessDisplay::paints() {
     std::lock_guard lock(m_lock);
-    return m_paints;
+    return {m_paints.begin(), m_paints.end()};
 }
 
 std::vector<std::string> HeadlessDisplay::waves() {
     std::lock_guard lock(m_lock);
-    return m_waves;
+    return {m_waves.begin(), m_waves.end()};
 }
 
 int32_t HeadlessDisplay::stopCount() {
@@ -76,6 +80,7 @@ void HeadlessDisplay::clearRecords() {
     std::lock_guard lock(m_lock);
     m_paints.clear();
     m_waves.clear();
+    m_paintCount = 0;
 }
 
 std::vector<uint32_t> HeadlessDisplay::screen() {

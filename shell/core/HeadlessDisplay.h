@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -13,6 +14,10 @@
 // so the screen holds exactly what a window would show. playWave records the
 // names asked for. Records may be read from another thread than the one
 // presenting (each accessor takes a copy under a lock).
+//
+// The records are a log of the most recent kRecordLimit rectangles and as many
+// wave names: older ones are dropped, so that a run of any length keeps its
+// memory flat. Tests that look at more than that clear the records between looks.
 class HeadlessDisplay : public Vdisplay {
 public:
     // One presented rectangle, half-open.
@@ -20,6 +25,9 @@ public:
         int32_t x0, y0, x1, y1;
         bool operator==(const PaintRect&) const = default;
     };
+
+    // Rectangles and wave names kept, each.
+    static constexpr size_t kRecordLimit = 65536;
 
     // "PocketPC" by default.
     HeadlessDisplay();
@@ -36,8 +44,12 @@ public:
     // Counts the call.
     void stopSound() override;
 
+    // Rectangles presented since the last clearRecords, all of them (even those
+    // no longer kept).
     int32_t paintCount();
+    // The rectangles kept (the most recent kRecordLimit), oldest first.
     std::vector<PaintRect> paints();
+    // The wave names kept (the most recent kRecordLimit), oldest first.
     std::vector<std::string> waves();
     int32_t stopCount();
     // Forgets the rectangles and waves recorded so far (the screen stays).
@@ -53,8 +65,9 @@ public:
 private:
     std::mutex m_lock;
     String* m_deviceName = nullptr;
-    std::vector<PaintRect> m_paints;
-    std::vector<std::string> m_waves;
+    std::deque<PaintRect> m_paints;
+    std::deque<std::string> m_waves;
+    int32_t m_paintCount = 0;
     int32_t m_stopCount = 0;
     std::vector<uint32_t> m_screen;
     int32_t m_width = 0;

@@ -7,9 +7,15 @@
 #include <vector>
 
 namespace {
+// libpng's own handlers print to stderr; the caller reports a failed write itself.
+[[noreturn]] void quietError(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+void quietWarning(png_structp, png_const_charp) {}
+
 // Encodes into an open file; false on any libpng error.
 bool encode(std::FILE* file, const uint32_t* pixels, int32_t width, int32_t height, int32_t stride) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quietError, quietWarning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
     if (!info) {

@@ -1,11 +1,15 @@
 #include "shell/headless/HeadlessRun.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <unistd.h>
 
 #include "game/App.h"
 #include "math/Random.h"
 #include "runtime/Clock.h"
+#include "runtime/Diagnostics.h"
 #include "runtime/Files.h"
 
 HeadlessGameDisplay::HeadlessGameDisplay(const std::string& audioOut, bool mute)
@@ -47,20 +51,27 @@ HeadlessRun::~HeadlessRun() {
 
 int HeadlessRun::run() {
     std::string error;
-    if (!m_options.scriptPath.empty() && !m_script.load(m_options.scriptPath.c_str(), error)) {
-        std::fprintf(stderr, "korvane: key script %s: %s\n", m_options.scriptPath.c_str(), error.c_str());
-        return 2;
+    if (!m_options.scriptPath.empty()) {
+        if (!m_script.load(m_options.scriptPath.c_str(), error)) {
+            reportProblem("key script", m_options.scriptPath.c_str(), error.c_str());
+            return 2;
+        }
+        if (m_script.events().empty() && m_options.frames < 0) m_options.frames = kDefaultFrames;
     }
     if (!setProgramFolder(m_options.dataFolder.c_str())) {
-        std::fprintf(stderr, "korvane: data folder path too long: %s\n", m_options.dataFolder.c_str());
+        reportProblem("data folder", m_options.dataFolder.c_str(), "path too long");
         return 2;
     }
-    if (!m_options.dumpFolder.empty()) std::filesystem::create_directories(m_options.dumpFolder);
+    if (!prepareDumpFolder()) return 2;
 
     useVirtualClock(m_options.seed);
     resetRandom();
     m_start = tickCount();
     m_display = new HeadlessGameDisplay(m_options.audioOut, m_options.mute);
+    if (!m_display->startCapture()) {
+        useRealClock();
+        return 2;
+    }
     m_display->setDeviceName(m_options.deviceName);
     theApp = new App();
     m_app = theApp.get();
@@ -71,11 +82,43 @@ int HeadlessRun::run() {
     setVirtualSleepHook(nullptr, nullptr);
     dumpFrame();
     m_display->finishAudio();
-    return 0;
+    return m_dumpFailed || m_display->captureFailed() ? 2 : 0;
+}
+
+bool HeadlessRun::prepareDumpFolder() {
+    const std::string& folder = m_options.dumpFolder;
+    if (folder.empty()) return true;
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::file_status status = fs::status(folder, error);
+    if (fs::exists(status) && !fs::is_directory(status)) {
+        reportProblem("frame folder", folder.c_str(), "not a folder");
+        return false;
+    }
+    if (!fs::exists(status)) {
+        fs::create_directories(folder, error);
+        if (error) {
+            reportProblem("frame folder", folder.c_str(), systemReason(error.value()));
+            return false;
+        }
+    }
+    // A file made and removed again: a folder can be there and still refuse new files.
+    std::string probe = (fs::path(folder) / ".korvane-XXXXXX").string();
+    int fd = ::mkstemp(probe.data());
+    if (fd < 0) {
+        reportProblem("frame folder", folder.c_str(),
+                      (std::string("cannot make files in it: ") + systemReason(errno)).c_str());
+        return false;
+    }
+    ::close(fd);
+    ::unlink(probe.c_str());
+    m_dumping = true;
+    return true;
 }
 
 void HeadlessRun::onSleep(void* self) {
     auto* run = static_cast<HeadlessRun*>(self);
+    run->m_display->advanceAudio();
     run->countFrame();
     run->deliverDueEvents();
     if (run->m_waitHook) run->m_waitHook();
@@ -120,14 +163,19 @@ void HeadlessRun::deliverDueEvents() {
 void HeadlessRun::countFrame() {
     // Every paced wait ends a frame, whether or not the picture changed.
     ++m_frames;
-    if (!m_options.dumpFolder.empty() && m_options.dumpEvery > 0 && m_frames % m_options.dumpEvery == 0)
-        dumpFrame();
+    if (m_dumping && m_options.dumpEvery > 0 && m_frames % m_options.dumpEvery == 0) dumpFrame();
     if (m_options.frames >= 0 && m_frames >= m_options.frames) m_app->m_stopped = 1;
 }
 
 void HeadlessRun::dumpFrame() {
-    if (m_options.dumpFolder.empty()) return;
+    if (!m_dumping || m_display->screenWidth() == 0) return; // nothing shown yet
     char name[32];
     std::snprintf(name, sizeof name, "frame%05d.png", m_frames);
-    m_display->writeScreenPng((std::filesystem::path(m_options.dumpFolder) / name).string().c_str());
+    const std::string path = (std::filesystem::path(m_options.dumpFolder) / name).string();
+    errno = 0;
+    if (m_display->writeScreenPng(path.c_str())) return;
+    // A full disk fails every frame after this one too: say it once and stop.
+    reportProblem("frame", path.c_str(), errno ? systemReason(errno) : "write failed");
+    m_dumping = false;
+    m_dumpFailed = true;
 }

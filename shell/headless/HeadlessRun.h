@@ -11,6 +11,10 @@
 
 class App;
 
+// Frames a run plays when nothing else ends it: no script (the command line's
+// default) or a script without events, and no frame limit.
+inline constexpr int32_t kDefaultFrames = 600;
+
 // What a headless run is asked to do (the command line of `korvane --headless`).
 struct HeadlessOptions {
     std::string dataFolder;
@@ -23,7 +27,7 @@ struct HeadlessOptions {
     int32_t dumpEvery = 1;               // dump every Nth frame
     std::string audioOut;                // WAV file of everything played; empty for none
     const char* deviceName = "PocketPC"; // a string literal: the display interns it
-    bool mute = false;
+    bool mute = false;                   // nothing is played (a capture holds silence)
 };
 
 // The display of a headless game: the recording headless display, with the
@@ -35,8 +39,15 @@ public:
     ~HeadlessGameDisplay() override;
     void playWave(const char* name) override;
     void stopSound() override;
+    // Makes the capture file now (before the game starts); false, after one
+    // line on stderr, when it cannot be written.
+    bool startCapture() { return m_output->startCapture(); }
+    // Lets the sound play on to the present of the clock (virtual time passed).
+    void advanceAudio() { m_output->advance(); }
     // Completes the captured WAV file (the run is over).
     void finishAudio();
+    // Whether writing the capture failed during the run (reported once).
+    bool captureFailed() const { return m_output->captureFailed(); }
 
 private:
     bool m_mute;
@@ -45,18 +56,25 @@ private:
 };
 
 // Runs the whole game with no window and no sound device, on the virtual clock,
-// on the calling thread: scripted input is delivered whenever the game sleeps,
-// frames are counted (every wait of the frame pacing ends one) and dumped, and
-// the run stops after the frame limit, at a script's "stop" or at the time of
-// its last event. A key press clears the tap position, as the desktop shell
-// does, so a key after a tap is not taken for another tap there.
+// on the calling thread: scripted input is delivered and the sound plays on
+// whenever the game sleeps, frames are counted (every wait of the frame pacing
+// ends one) and dumped, and the run stops after the frame limit, at a script's
+// "stop" or at the time of its last event; a script without events plays
+// kDefaultFrames unless a limit is set. A key press clears the tap position, as
+// the desktop shell does, so a key after a tap is not taken for another tap there.
+//
+// Every output is checked before the game starts: the frame folder is made when
+// missing and must take new files, the capture file must be writable. A write
+// that fails during the run is reported once, that output stops, the game plays
+// on, and the run's status is 2.
 class HeadlessRun {
 public:
     explicit HeadlessRun(HeadlessOptions options);
     ~HeadlessRun();
 
-    // Plays the game; returns the exit status (0, or 2 for bad options such as an
-    // unreadable script, after one line on stderr).
+    // Plays the game; returns the exit status: 0, or 2 after one line on stderr
+    // for a bad script, data folder or output (then the game does not start) or
+    // an output that failed during the run.
     int run();
 
     // Called on every wait of the game, after the scripted input due by then was
@@ -75,8 +93,11 @@ private:
     void deliverDueEvents();
     void countFrame();
     void dumpFrame();
+    bool prepareDumpFolder();
 
     HeadlessOptions m_options;
+    bool m_dumping = false; // frames are written (until a write fails)
+    bool m_dumpFailed = false;
     KeyScript m_script;
     size_t m_nextEvent = 0;
     uint32_t m_start = 0;

@@ -1,9 +1,12 @@
 #include "shell/headless/KeyScript.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
+
+#include "runtime/Files.h"
 
 namespace {
 constexpr uint32_t kPressLength = 50;
@@ -93,12 +96,30 @@ bool KeyScript::parse(const std::string& text, std::string& error) {
 }
 
 bool KeyScript::load(const char* path, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
-        error = std::string("cannot read ") + path;
+    m_events.clear();
+    const char* why = nullptr;
+    std::FILE* file = openRegularFile(path, &why);
+    if (!file) {
+        error = why;
         return false;
     }
-    std::stringstream all;
-    all << in.rdbuf();
-    return parse(all.str(), error);
+    std::string text;
+    char block[65536];
+    size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof block, file)) > 0) {
+        if (text.size() + got > kMaxBytes) {
+            std::fclose(file);
+            error = "larger than " + std::to_string(kMaxBytes >> 20) + " MiB";
+            return false;
+        }
+        text.append(block, got);
+    }
+    const bool failed = std::ferror(file) != 0;
+    const int cause = errno;
+    std::fclose(file);
+    if (failed) {
+        error = std::string("cannot read: ") + systemReason(cause);
+        return false;
+    }
+    return parse(text, error);
 }

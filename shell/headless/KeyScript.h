@@ -26,8 +26,11 @@ class KeyScript {
 public:
     // Parses `text`; false (and `error` = "line N: ...") at the first bad line.
     bool parse(const std::string& text, std::string& error);
-    // Reads and parses a file.
+    // Reads and parses the file at `path`: a regular file of at most kMaxBytes
+    // (a FIFO or a folder is refused, never waited on). False, with `error`
+    // saying why ("a folder, not a file", "line 3: ..."), when it cannot.
     bool load(const char* path, std::string& error);
+    static constexpr size_t kMaxBytes = size_t{16} << 20;
 
     // The events sorted by time (a press or tap expands into its down and up).
     const std::vector<KeyEvent>& events() const { return m_events; }

@@ -1,9 +1,12 @@
 #include "shell/sdl/DesktopConfig.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "runtime/Files.h"
 
 namespace {
 std::string trim(const std::string& s) {
@@ -155,17 +158,30 @@ void DesktopConfig::parse(const std::string& text, const std::string& fileName, 
     }
 }
 
-bool DesktopConfig::load(const std::string& path, KeyMap& keys, std::vector<std::string>& problems) {
+bool DesktopConfig::load(const std::string& path, KeyMap& keys, std::vector<std::string>& problems,
+                         std::string& whyNot) {
     std::error_code error;
     if (!std::filesystem::exists(path, error)) {
         std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
         std::ofstream out(path);
         if (out) out << defaultText();
     }
-    std::ifstream in(path);
-    if (!in) return false;
-    std::stringstream all;
-    all << in.rdbuf();
-    parse(all.str(), path, keys, problems);
+    const char* why = nullptr;
+    std::FILE* file = openRegularFile(path.c_str(), &why);
+    if (!file) {
+        whyNot = why;
+        return false;
+    }
+    const long size = bytesLeft(file);
+    if (size < 0 || size > kMaxBytes) {
+        std::fclose(file);
+        whyNot = size < 0 ? "cannot tell its size" : "larger than 1 MiB";
+        return false;
+    }
+    std::string text(static_cast<size_t>(size), '\0');
+    const size_t got = std::fread(text.data(), 1, text.size(), file);
+    std::fclose(file);
+    text.resize(got);
+    parse(text, path, keys, problems);
     return true;
 }

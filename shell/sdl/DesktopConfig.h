@@ -23,6 +23,9 @@ struct DesktopConfig {
     static std::string defaultText();
     // $XDG_CONFIG_HOME/korvane/korvane.ini, or ~/.config/korvane/korvane.ini.
     static std::string defaultPath();
-    // Reads the file at `path`, writing the defaults there first when it does not exist.
-    bool load(const std::string& path, KeyMap& keys, std::vector<std::string>& problems);
+    // Reads the file at `path` (a regular file of at most kMaxBytes; a FIFO or
+    // a folder is refused, never waited on), writing the defaults there first
+    // when it does not exist. False, with `whyNot` saying why, when it cannot be read.
+    bool load(const std::string& path, KeyMap& keys, std::vector<std::string>& problems, std::string& whyNot);
+    static constexpr long kMaxBytes = 1 << 20;
 };

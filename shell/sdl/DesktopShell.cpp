@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "game/App.h"
+#include "runtime/Diagnostics.h"
 #include "runtime/Files.h"
 #include "shell/sdl/Presentation.h"
 #include "shell/sdl/SdlDisplay.h"
@@ -60,16 +60,16 @@ int DesktopShell::run() {
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
     if (!initialised || (invisible && !(asked && *asked))) {
-        std::fprintf(stderr,
-                     "korvane: no display to open a window on (%s).\n"
-                     "Run it headless instead: korvane --headless --help\n",
-                     initialised ? "no window system found" : SDL_GetError());
+        std::string why = std::string(initialised ? "no window system found" : SDL_GetError()) +
+                          " (run it headless instead: korvane --headless --help)";
+        reportProblem("no display to open a window on", nullptr, why.c_str());
         if (initialised) SDL_Quit();
-        return 1;
+        return 2;
     }
-    if (!config.load(configPath, keys, problems))
-        std::fprintf(stderr, "korvane: cannot read settings %s; using the defaults\n", configPath.c_str());
-    for (const std::string& p : problems) std::fprintf(stderr, "korvane: %s (line ignored)\n", p.c_str());
+    std::string whyNot;
+    if (!config.load(configPath, keys, problems, whyNot))
+        reportProblem("settings", configPath.c_str(), (whyNot + "; using the defaults").c_str());
+    for (const std::string& p : problems) reportProblem("settings", p.c_str(), "line ignored");
     if (m_options.width > 0) {
         config.width = m_options.width;
         config.height = m_options.height;
@@ -86,19 +86,19 @@ int DesktopShell::run() {
         SDL_CreateWindow("Korvane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, gameW * scale,
                          gameH * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) {
-        std::fprintf(stderr, "korvane: cannot open a window (%s)\n", SDL_GetError());
+        reportProblem("cannot open a window", nullptr, SDL_GetError());
         SDL_Quit();
-        return 1;
+        return 2;
     }
     setWindowIcon(window);
     if (config.fullscreen) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer) {
-        std::fprintf(stderr, "korvane: cannot draw into the window (%s)\n", SDL_GetError());
+        reportProblem("cannot draw into the window", nullptr, SDL_GetError());
         SDL_DestroyWindow(window);
         SDL_Quit();
-        return 1;
+        return 2;
     }
     for (int i = 0; i < SDL_NumJoysticks(); ++i)
         if (SDL_IsGameController(i)) SDL_GameControllerOpen(i);

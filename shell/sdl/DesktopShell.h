@@ -26,7 +26,8 @@ struct DesktopOptions {
 class DesktopShell {
 public:
     explicit DesktopShell(DesktopOptions options) : m_options(std::move(options)) {}
-    // Runs the game; the exit status (0, or 1 when no window can be made).
+    // Runs the game; the exit status (0, or 2 after one line on stderr when no
+    // window can be made).
     int run();
 
 private:

@@ -61,47 +61,76 @@ TEST(DiagnosticsDeath, FatalProblemsEndWithTheirStatusAfterTheHook) {
         "korvane: unknown option --fast\n\\[dialog\\] korvane: unknown option --fast");
 }
 
-// Only regular files are opened for reading; the rest are refused at once.
-TEST(RegularFiles, FifosDevicesAndFoldersAreRefusedWithoutBlocking) {
-    std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("korvane-regular-" + std::to_string(getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    std::string fifo = (folder / "fifo").string();
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    std::string plain = (folder / "plain").string();
-    std::FILE* f = std::fopen(plain.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fputs("ok", f);
-    std::fclose(f);
-    std::filesystem::create_symlink("/dev/urandom", folder / "random");
-    std::filesystem::create_symlink(plain, folder / "link");
+// A folder holding one file of each kind: a plain file "ok", a FIFO, links to
+// the plain file and to a device.
+class FileKinds : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        std::FILE* f = std::fopen(plain.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("ok", f);
+        std::fclose(f);
+        std::filesystem::create_symlink("/dev/urandom", folder / "random");
+        std::filesystem::create_symlink(plain, link);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
 
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("korvane-kinds-" + std::to_string(getpid()));
+    const std::string fifo = (folder / "fifo").string();
+    const std::string plain = (folder / "plain").string();
+    const std::string link = (folder / "link").string();
+    const std::string random = (folder / "random").string();
+};
+
+// Checks an open's answer: refused for `reason` (null: opened). True when it was opened.
+bool checkOpened(std::FILE* file, const char* why, const char* reason, const std::string& path) {
+    if (!reason) {
+        EXPECT_NE(file, nullptr) << path;
+        return file != nullptr;
+    }
+    EXPECT_EQ(file, nullptr) << path;
+    EXPECT_STREQ(why, reason) << path;
+    if (file) std::fclose(file);
+    return false;
+}
+
+// Only regular files are opened, for reading or to be written (made or emptied);
+// the rest are refused at once and left as they were.
+TEST_F(FileKinds, OnlyRegularFilesAreOpenedAndTheRestRefusedWithoutBlocking) {
     struct Case {
         std::string path;
-        const char* reason; // null: opened
+        const char* readReason;  // null: opened
+        const char* writeReason; // null: opened, and emptied
     } cases[] = {
-        {plain, nullptr},
-        {(folder / "link").string(), nullptr},
-        {fifo, "not a regular file"},
-        {(folder / "random").string(), "not a regular file"},
-        {"/dev/null", "not a regular file"},
-        {folder.string(), "a folder, not a file"},
-        {(folder / "missing").string(), "no such file"},
+        {plain, nullptr, nullptr},
+        {link, nullptr, nullptr},
+        {fifo, "not a regular file", "not a regular file"},
+        {random, "not a regular file", "not a regular file"},
+        {"/dev/null", "not a regular file", "not a regular file"},
+        {folder.string(), "a folder, not a file", "a folder, not a file"},
+        {(folder / "missing").string(), "no such file", nullptr},
+        {(folder / "none" / "file").string(), "no such file", "no such folder"},
     };
     for (const Case& c : cases) {
         const char* why = nullptr;
         std::FILE* file = openRegularFile(c.path.c_str(), &why);
-        if (c.reason) {
-            EXPECT_EQ(file, nullptr) << c.path;
-            EXPECT_STREQ(why, c.reason) << c.path;
-        } else {
-            ASSERT_NE(file, nullptr) << c.path;
-            EXPECT_EQ(std::fgetc(file), 'o');
-            std::fclose(file);
-        }
+        if (!checkOpened(file, why, c.readReason, c.path)) continue;
+        EXPECT_EQ(std::fgetc(file), 'o');
+        std::fclose(file);
     }
-    std::filesystem::remove_all(folder);
+    for (const Case& c : cases) {
+        const char* why = nullptr;
+        std::FILE* file = createRegularFile(c.path.c_str(), &why);
+        if (!checkOpened(file, why, c.writeReason, c.path)) continue;
+        EXPECT_GE(std::fputs("new", file), 0);
+        EXPECT_EQ(std::fclose(file), 0);
+        EXPECT_EQ(std::filesystem::file_size(c.path), 3u) << c.path;
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
 } // namespace

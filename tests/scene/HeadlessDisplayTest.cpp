@@ -62,6 +62,31 @@ TEST(HeadlessDisplay, PresentsOnlyTheRequestedRectangle) {
     EXPECT_EQ(display->stopCount(), 1);
 }
 
+// The records keep only the most recent entries, so a long run's memory stays
+// flat; the paint count still counts every rectangle.
+TEST(HeadlessDisplay, KeepsOnlyTheMostRecentRecords) {
+    Ref<HeadlessDisplay> display(new HeadlessDisplay);
+    IntArray frame = IntArray::create(4 * 4);
+    const int32_t extra = 10;
+    const int32_t total = static_cast<int32_t>(HeadlessDisplay::kRecordLimit) + extra;
+    for (int32_t i = 0; i < total; ++i) {
+        display->requestPaint(frame, 4, 4, 0, 0, 1 + i % 4, 1);
+        display->playWave(std::to_string(i).c_str());
+    }
+    EXPECT_EQ(display->paintCount(), total);
+    std::vector<HeadlessDisplay::PaintRect> paints = display->paints();
+    ASSERT_EQ(paints.size(), HeadlessDisplay::kRecordLimit);
+    EXPECT_EQ(paints.front().x1, 1 + extra % 4);
+    EXPECT_EQ(paints.back().x1, 1 + (total - 1) % 4);
+    std::vector<std::string> waves = display->waves();
+    ASSERT_EQ(waves.size(), HeadlessDisplay::kRecordLimit);
+    EXPECT_EQ(waves.front(), std::to_string(extra));
+    EXPECT_EQ(waves.back(), std::to_string(total - 1));
+    display->clearRecords();
+    EXPECT_EQ(display->paintCount(), 0);
+    EXPECT_TRUE(display->paints().empty());
+}
+
 TEST(HeadlessDisplay, WritesTheScreenAsRgbPng) {
     Ref<HeadlessDisplay> display(new HeadlessDisplay);
     std::string path = temporaryPath("korvane-screen");

@@ -1,4 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "shell/sdl/DesktopConfig.h"
 #include "shell/sdl/KeyMap.h"
@@ -96,6 +102,36 @@ TEST(DesktopConfig, BadLinesAreReportedWithTheirNumberAndIgnored) {
     DesktopConfig fresh;
     fresh.parse(DesktopConfig::defaultText(), "default", keys, problems);
     EXPECT_TRUE(problems.empty());
+}
+
+// The settings file is written with its defaults on first start; a FIFO or a
+// folder in its place is refused at once (never waited on) and the defaults stay.
+TEST(DesktopConfig, LoadsOnlyARegularFile) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("korvane-config-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    ASSERT_EQ(::mkfifo((folder / "fifo.ini").c_str(), 0600), 0);
+    struct Case {
+        fs::path path;
+        const char* whyNot; // null: read
+    } cases[] = {
+        {folder / "new" / "korvane.ini", nullptr},
+        {folder / "fifo.ini", "not a regular file"},
+        {folder, "a folder, not a file"},
+    };
+    for (const Case& c : cases) {
+        KeyMap keys;
+        DesktopConfig config;
+        std::vector<std::string> problems;
+        std::string whyNot;
+        EXPECT_EQ(config.load(c.path.string(), keys, problems, whyNot), c.whyNot == nullptr) << c.path;
+        EXPECT_EQ(whyNot, c.whyNot ? c.whyNot : "") << c.path;
+        EXPECT_TRUE(problems.empty()) << c.path;
+        EXPECT_EQ(config.width, 240);
+    }
+    EXPECT_EQ(fs::file_size(folder / "new" / "korvane.ini"), DesktopConfig::defaultText().size());
+    fs::remove_all(folder);
 }
 
 TEST(Presentation, WholeScaleLetterboxAndTheMouse) {

@@ -170,4 +170,34 @@ TEST_F(Mixer, AMissingOrBrokenFilePlaysSilence) {
     EXPECT_FALSE(mixer.isPlaying(path.c_str()));
 }
 
+// The output plays on with the clock: a sound started once is heard whole with
+// no further requests, the same whether time passes in frame-sized steps or in
+// one long sleep, and the capture starts when the output is made.
+TEST_F(Mixer, ASoundPlaysOnWithTheClockAlone) {
+    std::vector<int32_t> ramp(7000);
+    for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<int32_t>(i % 2000) + 1;
+    std::string path = write("ramp.wav", waveFile(ramp, 16));
+    for (uint32_t step : {50u, 5000u}) {
+        std::string capture = (folder / ("out" + std::to_string(step) + ".wav")).string();
+        {
+            HeadlessWaveOutput output(capture);
+            ASSERT_TRUE(output.startCapture());
+            sleepMilliseconds(500);
+            SoundMixer mixer(&output);
+            mixer.play(path.c_str());
+            for (uint32_t t = 0; t < 5000; t += step) {
+                sleepMilliseconds(step);
+                output.advance();
+            }
+            EXPECT_FALSE(mixer.isPlaying(path.c_str())) << step;
+        }
+        std::vector<int16_t> heard = readCapture(capture);
+        ASSERT_EQ(heard.size(), 5500u * 8) << step; // the whole time, silences included
+        for (size_t i = 0; i < heard.size(); ++i) {
+            const int32_t expected = i >= 4000 && i < 4000 + ramp.size() ? ramp[i - 4000] : 0;
+            ASSERT_EQ(heard[i], expected) << "step " << step << ", sample " << i;
+        }
+    }
+}
+
 } // namespace
