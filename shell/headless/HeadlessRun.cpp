@@ -7,6 +7,7 @@
 #include "math/Random.h"
 #include "runtime/Clock.h"
 #include "runtime/Files.h"
+#include "shell/core/SavedStateFolder.h"
 
 HeadlessGameDisplay::HeadlessGameDisplay(const std::string& audioOut, bool mute)
     : m_mute(mute), m_output(new HeadlessWaveOutput(audioOut)), m_mixer(new SoundMixer(m_output.get())) {}
@@ -55,6 +56,7 @@ int HeadlessRun::run() {
         std::fprintf(stderr, "korvane: data folder path too long: %s\n", m_options.dataFolder.c_str());
         return 2;
     }
+    useSavedStateFolder(m_options.dataFolder);
     if (!m_options.dumpFolder.empty()) std::filesystem::create_directories(m_options.dumpFolder);
 
     useVirtualClock(m_options.seed);
