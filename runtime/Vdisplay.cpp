@@ -110,6 +110,10 @@ FileRead Vdisplay::readPath(const char* path, ByteArray bytes, const char** whyN
         why = systemReason(errno);
         return FileRead::Unreadable;
     }
+    if (!bytes.data && bytes.length > 0) { // the array could not be made
+        why = "out of memory";
+        return FileRead::Unreadable;
+    }
     std::FILE* file = openRegularFile(path, &why);
     if (!file) {
         struct stat target {};
@@ -135,6 +139,10 @@ FileRead Vdisplay::readPath(const char* path, ByteArray bytes, const char** whyN
 bool Vdisplay::writePath(const char* path, ByteArray bytes, const char** whyNot) {
     const char* ignored = nullptr;
     const char*& why = whyNot ? *whyNot : ignored;
+    if (!bytes.data && bytes.length > 0) { // never an empty file for bytes that could not be made
+        why = "out of memory";
+        return false;
+    }
     char temporary[kMaxTemporaryPath];
     int fd = createTemporary(path, temporary);
     if (fd < 0) {

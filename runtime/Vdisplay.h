@@ -11,7 +11,8 @@ enum class FileRead {
     Short,      // the file ended first; the bytes it had were read
     Missing,    // nothing of that name (a dangling link is not missing: it is Unreadable)
     Unreadable, // something is there but cannot be read: no permission, a folder,
-                // a FIFO or device (never opened for reading), an I/O error
+                // a FIFO or device (never opened for reading), an I/O error, or no
+                // memory for the bytes
 };
 
 // The platform-services object the shell hands to the game: device name,

@@ -86,6 +86,22 @@ TEST_F(Files, WholeFileReadAndWrite) {
     EXPECT_FALSE(std::filesystem::exists(folder / "w.bin.tmp"));
 }
 
+// An array whose bytes could not be allocated is never taken as read, and
+// never written as an empty file over the old one.
+TEST_F(Files, AnArrayWithoutBytesIsNeitherReadNorWritten) {
+    ByteArray old = ByteArray::create(3);
+    old[0] = 7;
+    ASSERT_TRUE(display->writeFile("korvane", old));
+    ByteArray none;
+    none.length = 3; // as ByteArray::create leaves it when memory is out
+    const char* why = nullptr;
+    EXPECT_EQ(Vdisplay::readPath((folder / "korvane").c_str(), none, &why), FileRead::Unreadable);
+    EXPECT_FALSE(display->readFile("korvane", none));
+    EXPECT_FALSE(display->writeFile("korvane", none, &why));
+    EXPECT_STREQ(why, "out of memory");
+    EXPECT_EQ(std::filesystem::file_size(folder / "korvane"), 3u);
+}
+
 // A file size limit makes the write itself fail part way, for every user.
 TEST_F(Files, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
     ByteArray old = ByteArray::create(3);
