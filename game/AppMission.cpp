@@ -120,6 +120,7 @@ void App::setupMission() {
         if (distance < 0) distance = -distance;
         enemiesLeft = 5 * difficulty + distance + 5;
     }
+    saveData.missionSetUp(); // saves take this mission's place from now on
     layoutHints();
     releaseSpareTextures(prefix);
 }

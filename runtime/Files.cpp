@@ -9,6 +9,7 @@
 namespace {
 char g_folder[kMaxPath] = "./";
 char g_saveFolder[kMaxPath] = ""; // empty: the program folder
+bool g_noSaveFolder = false;
 
 bool storeFolder(char* into, const char* folder) {
     size_t n = std::strlen(folder);
@@ -41,13 +42,30 @@ bool setProgramFolder(const char* folder) {
 bool setSaveFolder(const char* folder) {
     if (!folder || !*folder) {
         g_saveFolder[0] = 0;
+        g_noSaveFolder = false;
         return true;
     }
-    return storeFolder(g_saveFolder, folder);
+    if (!storeFolder(g_saveFolder, folder)) return false;
+    g_noSaveFolder = false;
+    return true;
+}
+
+void setNoSaveFolder() {
+    g_noSaveFolder = true;
+}
+
+const char* saveFolder() {
+    if (g_noSaveFolder) return nullptr;
+    return g_saveFolder[0] ? g_saveFolder : g_folder;
 }
 
 bool resolveSavePath(const char* name, char* out) {
-    return joinPath(g_saveFolder[0] ? g_saveFolder : g_folder, name, out);
+    const char* folder = saveFolder();
+    if (!folder) {
+        out[0] = 0;
+        return false;
+    }
+    return joinPath(folder, name, out);
 }
 
 const char* programFolder() {

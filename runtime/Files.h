@@ -22,7 +22,12 @@ bool resolvePath(const char* name, char* out);
 // installed game whose data folder cannot be written keeps it elsewhere). An
 // empty folder goes back to the program folder.
 bool setSaveFolder(const char* folder);
-// As resolvePath, against the saved state's folder.
+// Leaves the saved state without a folder: the run neither reads nor writes
+// one, and resolveSavePath fails until setSaveFolder is called again.
+void setNoSaveFolder();
+// The saved state's folder, ending in a separator; null when it has none.
+const char* saveFolder();
+// As resolvePath, against the saved state's folder; false when it has none.
 bool resolveSavePath(const char* name, char* out);
 
 // Opens `path` for reading in byte mode, if it is a regular file (or a link to

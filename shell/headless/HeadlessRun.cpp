@@ -11,6 +11,7 @@
 #include "runtime/Clock.h"
 #include "runtime/Diagnostics.h"
 #include "runtime/Files.h"
+#include "shell/core/SavedStateFolder.h"
 
 HeadlessGameDisplay::HeadlessGameDisplay(const std::string& audioOut, bool mute)
     : m_mute(mute), m_output(new HeadlessWaveOutput(audioOut)), m_mixer(new SoundMixer(m_output.get())) {}
@@ -63,6 +64,7 @@ int HeadlessRun::run() {
         return 2;
     }
     if (!prepareDumpFolder()) return 2;
+    useSavedStateFolder(m_options.dataFolder);
 
     useVirtualClock(m_options.seed);
     resetRandom();

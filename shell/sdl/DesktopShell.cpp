@@ -4,33 +4,16 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "game/App.h"
 #include "runtime/Diagnostics.h"
 #include "runtime/Files.h"
+#include "shell/core/SavedStateFolder.h"
 #include "shell/sdl/Presentation.h"
 #include "shell/sdl/SdlDisplay.h"
 #include "shell/sdl/WindowIcon.h"
-
-std::string savedStateFolder(const std::string& dataFolder) {
-    if (access(dataFolder.c_str(), W_OK) == 0) return dataFolder;
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    std::string base;
-    if (xdg && *xdg) {
-        base = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home && *home ? home : ".") + "/.local/share";
-    }
-    std::string folder = base + "/korvane";
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    return folder;
-}
 
 namespace {
 
@@ -104,7 +87,7 @@ int DesktopShell::run() {
         if (SDL_IsGameController(i)) SDL_GameControllerOpen(i);
 
     setProgramFolder(m_options.dataFolder.c_str());
-    setSaveFolder(savedStateFolder(m_options.dataFolder).c_str());
+    useSavedStateFolder(m_options.dataFolder);
     Ref<SdlDisplay> display(new SdlDisplay(m_options.deviceName.c_str(), m_options.mute));
     theApp = new App();
     App* app = theApp.get();

@@ -33,7 +33,3 @@ public:
 private:
     DesktopOptions m_options;
 };
-
-// Where the saved state goes: the data folder when it can be written there,
-// else $XDG_DATA_HOME/korvane (created when needed).
-std::string savedStateFolder(const std::string& dataFolder);

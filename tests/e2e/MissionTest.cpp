@@ -143,6 +143,55 @@ TEST(Mission, AnInterruptedMissionResumes) {
     EXPECT_EQ(rounds, 3);
 }
 
+// A mission left by quitting is not lost when a later start goes no further
+// than the main menu: its saves there (the sound switch, Exit) keep the place
+// and the enemy count, and the start after that resumes the mission.
+TEST(Mission, AMissionSurvivesAStartThatQuitsFromTheMainMenu) {
+    TempDataFolder data;
+    data.writeSave(savedCampaign(1, 4, 1));
+    {
+        GameRun first(data);
+        Driver d;
+        startMission(d);
+        d.inMissionDo([](App& app) { press(app, 3); }, 300);
+        d.inMissionDo([](App&) { enemiesLeft = 7; }, 1500);
+        d.inMissionDo([](App&) {}, 200);
+        ASSERT_EQ(first.play(d), 0);
+        ASSERT_TRUE(d.finished()) << "stuck at step " << d.position();
+    }
+    const std::vector<int32_t> interrupted = data.readSave();
+    ASSERT_EQ(interrupted.size(), 12u);
+    ASSERT_NE(interrupted[10], 0);
+    ASSERT_EQ(interrupted[3], 7);
+
+    {
+        GameRun menuOnly(data);
+        Driver d;
+        d.choose("New Game", "Sound: On").choose("New Game", "Exit");
+        ASSERT_EQ(menuOnly.play(d), 0);
+        ASSERT_TRUE(d.finished()) << "stuck at step " << d.position();
+    }
+    std::vector<int32_t> expected = interrupted;
+    expected[5] = 1; // the sound switch, and nothing else, changed
+    EXPECT_EQ(data.readSave(), expected);
+
+    GameRun third(data);
+    fixed x = 0, z = 0;
+    int32_t enemies = -1;
+    Driver d;
+    d.choose("New Game", "Resume");
+    d.inMissionDo([&](App& app) {
+        x = app.player->m_x;
+        z = app.player->m_z;
+        enemies = enemiesLeft;
+    });
+    ASSERT_EQ(third.play(d), 0);
+    ASSERT_TRUE(d.finished()) << "stuck at step " << d.position();
+    EXPECT_EQ(x, interrupted[10] << 15);
+    EXPECT_EQ(z, interrupted[11] << 15);
+    EXPECT_EQ(enemies, 7);
+}
+
 // A battlefield without grass cannot hold up the game: the start search gives
 // up, says so, and the mission starts at the first place it drew.
 TEST(Mission, StartSearchGivesUpWithoutGrass) {

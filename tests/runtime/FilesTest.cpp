@@ -1,50 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "runtime/Files.h"
+#include "runtime/FolderFixture.h"
 #include "runtime/InputStream.h"
 #include "runtime/Runtime.h"
-#include "runtime/SavedState.h"
 #include "runtime/Vdisplay.h"
 
 namespace {
 
-// A display that only offers the file operations.
-struct FileDisplay : Vdisplay {
-    String* deviceName() override { return intern("PocketPC"); }
-    bool requestPaint(const IntArray&, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {
-        return true;
-    }
-    void playWave(const char*) override {}
-};
-
-// Each test gets an empty program folder of its own.
-class Files : public ::testing::Test {
-protected:
-    void SetUp() override {
-        folder = std::filesystem::temp_directory_path() /
-                 ("korvane-files-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-        ASSERT_TRUE(setProgramFolder(folder.string().c_str()));
-    }
-    void TearDown() override { std::filesystem::remove_all(folder); }
-
-    void writeRaw(const char* name, const void* bytes, size_t n) {
-        std::FILE* f = std::fopen((folder / name).string().c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        std::fwrite(bytes, 1, n, f);
-        std::fclose(f);
-    }
-
-    std::filesystem::path folder;
-    Ref<FileDisplay> display{new FileDisplay()};
-};
+using Files = FolderFixture;
 
 TEST_F(Files, PathsResolveAgainstTheFolderAndLongOnesAreRefused) {
     char path[kMaxPath];
@@ -115,84 +86,47 @@ TEST_F(Files, WholeFileReadAndWrite) {
     EXPECT_FALSE(std::filesystem::exists(folder / "w.bin.tmp"));
 }
 
-TEST_F(Files, AFailedWriteKeepsTheOldFile) {
+// An array whose bytes could not be allocated is never taken as read, and
+// never written as an empty file over the old one.
+TEST_F(Files, AnArrayWithoutBytesIsNeitherReadNorWritten) {
     ByteArray old = ByteArray::create(3);
     old[0] = 7;
     ASSERT_TRUE(display->writeFile("korvane", old));
-    // A folder where the temporary file must go makes the write fail.
-    std::filesystem::create_directory(folder / "korvane.tmp");
-    ByteArray fresh = ByteArray::create(3);
+    ByteArray none;
+    none.length = 3; // as ByteArray::create leaves it when memory is out
+    const char* why = nullptr;
+    EXPECT_EQ(Vdisplay::readPath((folder / "korvane").c_str(), none, &why), FileRead::Unreadable);
+    EXPECT_FALSE(display->readFile("korvane", none));
+    EXPECT_FALSE(display->writeFile("korvane", none, &why));
+    EXPECT_STREQ(why, "out of memory");
+    EXPECT_EQ(std::filesystem::file_size(folder / "korvane"), 3u);
+}
+
+// A file size limit makes the write itself fail part way, for every user.
+TEST_F(Files, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
+    ByteArray old = ByteArray::create(3);
+    old[0] = 7;
+    ASSERT_TRUE(display->writeFile("korvane", old));
+    ByteArray fresh = ByteArray::create(64);
     fresh[0] = 9;
-    EXPECT_FALSE(display->writeFile("korvane", fresh));
+    const char* why = nullptr;
+    bool written = true;
+    {
+        FileSizeLimit limit(16); // nothing else may be written meanwhile
+        written = display->writeFile("korvane", fresh, &why);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_STREQ(why, systemReason(EFBIG));
     ByteArray back = ByteArray::create(3);
     ASSERT_TRUE(display->readFile("korvane", back));
     EXPECT_EQ(back[0], 7);
-}
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1); // korvane alone
 
-TEST_F(Files, SavedStateRoundTrip) {
-    SavedState state;
-    CampaignState campaign;
-    state.load(*display, campaign); // no file: a fresh Allied campaign
-    EXPECT_EQ(campaign.side, 1);
-    EXPECT_EQ(campaign.front, 0);
-    EXPECT_EQ(state.getEntry(8), 20);
-    EXPECT_EQ(state.getEntry(9), 20);
-    EXPECT_EQ(state.getEntry(7), 40);
-
-    state.setEntry(4, 1234); // reserved entries are carried through
-    campaign = {3, 7, 2, 11, true};
-    PlayerState player{12, 0x98000, 17, 0x123 << 15, 0x45 << 15};
-    ASSERT_TRUE(state.save(*display, campaign, player));
-
-    SavedState again;
-    CampaignState loaded;
-    again.load(*display, loaded);
-    EXPECT_EQ(loaded.side, 3);
-    EXPECT_EQ(loaded.front, 7);
-    EXPECT_EQ(loaded.difficulty, 2);
-    EXPECT_EQ(loaded.enemiesLeft, 11);
-    EXPECT_TRUE(loaded.soundOff);
-    EXPECT_EQ(again.getEntry(4), 1234);
-    EXPECT_EQ(again.getEntry(7), 12);
-    EXPECT_EQ(again.getEntry(8), 0x13);
-    EXPECT_EQ(again.getEntry(9), 17);
-    EXPECT_EQ(again.getEntry(10), 0x123);
-    EXPECT_EQ(again.getEntry(11), 0x45);
-
-    ASSERT_TRUE(state.save(*display, campaign, player, false)); // a new game: no mission in progress
-    again.load(*display, loaded);
-    EXPECT_EQ(again.getEntry(10), 0);
-}
-
-TEST_F(Files, EntriesWrapAndShortFilesStartAfresh) {
-    SavedState state;
-    state.setEntry(9, -1);
-    EXPECT_EQ(state.getEntry(9), 65535);
-    state.setEntry(3, 0x12345);
-    EXPECT_EQ(state.getEntry(3), 0x2345);
-
-    unsigned char bytes[23];
-    for (int i = 0; i < 23; ++i) bytes[i] = static_cast<unsigned char>(i + 1);
-    bytes[0] = 2; // side German, but the file is one byte short
-    bytes[1] = 0;
-    writeRaw("korvane", bytes, sizeof bytes);
-    CampaignState campaign;
-    state.load(*display, campaign);
-    EXPECT_EQ(campaign.side, 1); // not taken: a fresh Allied campaign
-    EXPECT_EQ(campaign.front, 0);
-    EXPECT_EQ(state.getEntry(10), 21 + 256 * 22); // the bytes read stay in the block
-    EXPECT_EQ(state.getEntry(11), 23);            // the low byte of entry 11 only
-}
-
-TEST_F(Files, DifficultyOutOfRangeBecomesZero) {
-    unsigned char bytes[24] = {2, 0, 4, 0, 9, 0};
-    writeRaw("korvane", bytes, sizeof bytes);
-    SavedState state;
-    CampaignState campaign;
-    state.load(*display, campaign);
-    EXPECT_EQ(campaign.side, 2);
-    EXPECT_EQ(campaign.front, 4);
-    EXPECT_EQ(campaign.difficulty, 0);
+    // A folder in the file's place: the rename fails, and again nothing is left.
+    std::filesystem::create_directories(folder / "taken" / "inside");
+    EXPECT_FALSE(display->writeFile("taken", fresh, &why));
+    EXPECT_STREQ(why, systemReason(EISDIR));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 2);
 }
 
 } // namespace
