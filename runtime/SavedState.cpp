@@ -12,7 +12,7 @@ void SavedState::setEntry(int32_t i, int32_t v) {
 }
 
 void SavedState::load(Vdisplay& display, CampaignState& campaign) {
-    data = ByteArray::create(kSize);
+    data = ByteArray::createRequired(kSize);
     if (display.readSaveFile(kFileName, data)) {
         campaign.side = getEntry(0);
         campaign.enemiesLeft = getEntry(3);
@@ -42,5 +42,6 @@ bool SavedState::save(Vdisplay& display, const CampaignState& campaign, const Pl
     setEntry(9, player.rounds);
     setEntry(10, missionInProgress ? player.x >> 15 : 0);
     setEntry(11, player.z >> 15);
+    if (!data.data) return false; // never an empty file over the saved campaign
     return display.writeSaveFile(kFileName, data);
 }

@@ -42,11 +42,13 @@ public:
     // takes side, enemies left, front, sound off and difficulty (outside 0..2
     // becomes 0); otherwise it is left as it was. When side is then 0, a fresh
     // Allied campaign starts: side 1, front 0, and entries 8, 9, 7 = 20, 20, 40.
-    // A short file still leaves the bytes it had in the block.
+    // A short file still leaves the bytes it had in the block. Without memory
+    // for the block the program stops (fatalOutOfMemory).
     void load(Vdisplay& display, CampaignState& campaign);
     // Writes every value into the block (reserved entries 4 and 6 keep what was
     // read), with entry 10 = 0 when missionInProgress is false, and writes the file.
-    // Returns whether the file was written.
+    // Returns whether the file was written; a state without its block (its memory
+    // could not be had) writes nothing, leaving the saved file as it was.
     bool save(Vdisplay& display, const CampaignState& campaign, const PlayerState& player,
               bool missionInProgress = true);
 

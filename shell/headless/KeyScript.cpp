@@ -1,9 +1,12 @@
 #include "shell/headless/KeyScript.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+#include "runtime/Files.h"
 
 namespace {
 constexpr uint32_t kPressLength = 50;
@@ -93,8 +96,10 @@ bool KeyScript::parse(const std::string& text, std::string& error) {
 }
 
 bool KeyScript::load(const char* path, std::string& error) {
+    errno = 0;
     std::ifstream in(path);
     if (!in) {
+        stopIfOutOfMemory(errno); // the script is not at fault
         error = std::string("cannot read ") + path;
         return false;
     }

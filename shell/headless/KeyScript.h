@@ -26,7 +26,8 @@ class KeyScript {
 public:
     // Parses `text`; false (and `error` = "line N: ...") at the first bad line.
     bool parse(const std::string& text, std::string& error);
-    // Reads and parses a file.
+    // Reads and parses a file. A file that cannot be opened for want of memory
+    // stops the program (fatalOutOfMemory) rather than being called unreadable.
     bool load(const char* path, std::string& error);
 
     // The events sorted by time (a press or tap expands into its down and up).
