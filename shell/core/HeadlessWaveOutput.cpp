@@ -1,8 +1,10 @@
 #include "shell/core/HeadlessWaveOutput.h"
 
+#include <cerrno>
 #include <vector>
 
 #include "runtime/Clock.h"
+#include "runtime/Files.h"
 
 namespace {
 void putLittle(std::FILE* f, uint32_t v, int bytes) {
@@ -46,6 +48,7 @@ bool HeadlessWaveOutput::open(DoneCallback callback, void* user) {
         m_epochTick = tickCount();
         if (!m_capturePath.empty()) {
             m_capture = std::fopen(m_capturePath.c_str(), "wb");
+            if (!m_capture) stopIfOutOfMemory(errno);
             if (m_capture) writeWavHeader(m_capture, 0);
         }
     }

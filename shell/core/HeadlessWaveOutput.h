@@ -14,7 +14,8 @@
 // given a buffer, and reported through the callback on the calling thread.
 class HeadlessWaveOutput : public WaveOutput {
 public:
-    // capturePath: the WAV file to write (empty for none).
+    // capturePath: the WAV file to write (empty for none). A file that cannot be
+    // made for want of memory stops the program (fatalOutOfMemory).
     explicit HeadlessWaveOutput(std::string capturePath = {});
     ~HeadlessWaveOutput() override;
 
