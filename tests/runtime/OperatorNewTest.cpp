@@ -44,10 +44,18 @@ TEST(OperatorNew, NothrowFormsReturnNullAfterAskingTheHookOnItsOwnThreadOnly) {
     EXPECT_EQ(elsewhere, nullptr);
     EXPECT_EQ(g_hookCalls, 3);
     setLowMemoryHook(old);
+}
 
-    void* aligned = ::operator new (100, std::align_val_t{256});
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(aligned) % 256, 0u);
-    ::operator delete (aligned, std::align_val_t{256});
+TEST(OperatorNew, AlignedFormsKeepTheirAlignment) {
+    for (std::size_t alignment : {32u, 256u, 4096u}) {
+        void* block = ::operator new (100, std::align_val_t{alignment});
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % alignment, 0u) << alignment;
+        ::operator delete (block, std::align_val_t{alignment});
+        void* array = ::operator new[](100, std::align_val_t{alignment}, std::nothrow);
+        ASSERT_NE(array, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(array) % alignment, 0u) << alignment;
+        ::operator delete[](array, std::align_val_t{alignment});
+    }
 }
 
 TEST(OperatorNewDeath, ContainersThatCannotGrowStopWithTheOutOfMemoryLine) {
