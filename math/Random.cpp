@@ -17,7 +17,7 @@ int32_t step() {
 }
 
 void seed() {
-    g_cells = ShortArray::create(kCells);
+    g_cells = ShortArray::createRequired(kCells);
     int16_t start = static_cast<int16_t>(tickCount());
     for (int32_t i = 0; i < kCells; ++i) g_cells.data[i] = static_cast<int16_t>(start + 9973 * i);
     g_j = 23;
@@ -28,7 +28,6 @@ void seed() {
 
 int32_t rand15() {
     if (g_cells.empty()) seed();
-    if (g_cells.empty()) return 0; // no memory for the state
     return step();
 }
 

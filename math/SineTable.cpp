@@ -9,8 +9,7 @@ ShortArray sineTable;
 
 void buildSineTable() {
     if (!sineTable.empty()) return;
-    ShortArray table = ShortArray::create(kSineTableLength);
-    if (table.empty()) return;
+    ShortArray table = ShortArray::createRequired(kSineTableLength);
     // The only floating point of the game: sin of i/32768 turn, scaled and truncated.
     for (int32_t i = 1; i < kSineTableLength - 1; ++i) {
         double v = std::sin(i * std::numbers::pi / 16384.0) * 32768.0;

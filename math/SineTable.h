@@ -14,7 +14,8 @@ extern ShortArray sineTable;
 
 inline constexpr int32_t kSineTableLength = 8193;
 
-// Builds the table when none exists (what initRuntime runs).
+// Builds the table when none exists (what initRuntime runs). Without memory for
+// it the program stops (fatalOutOfMemory): every angle of the game reads it.
 void buildSineTable();
 
 // Table sine of an angle, -32767..32767. Only the low 15 bits of a matter.

@@ -18,9 +18,12 @@ struct ReturningErrors {
 
 void returnToDecoder(j_common_ptr cinfo) {
     auto* errors = reinterpret_cast<ReturningErrors*>(cinfo->err);
-    char message[JMSG_LENGTH_MAX];
-    (*cinfo->err->format_message)(cinfo, message);
-    std::fprintf(stderr, "korvane: picture left blank: %s\n", message);
+    // Memory that could not be had is not damage: that picture is left blank quietly.
+    if (cinfo->err->msg_code != JERR_OUT_OF_MEMORY) {
+        char message[JMSG_LENGTH_MAX];
+        (*cinfo->err->format_message)(cinfo, message);
+        std::fprintf(stderr, "korvane: picture left blank: %s\n", message);
+    }
     std::longjmp(errors->back, 1);
 }
 

@@ -11,5 +11,6 @@
 // When the image's own size differs from the picture's, the line
 // "jpegDecode width height mismatch" goes to standard output and the part both
 // share is decoded. When libjpeg cannot decode the data at all, one line goes to
-// stderr and every pixel is left 0; the result is then false.
+// stderr and every pixel is left 0; the result is then false. When libjpeg runs
+// out of memory the pixels are left 0 too, without the line.
 bool decodeJpeg(const uint8_t* data, int32_t length, Vpicture* picture);

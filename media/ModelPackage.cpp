@@ -43,16 +43,27 @@ public:
         for (int32_t k = 0; k < 4; ++k) v = v << 8 | static_cast<uint32_t>(byte() & 0xFF);
         return static_cast<int32_t>(v);
     }
+    // Reads values.length entries; for an array whose block could not be had they
+    // are read past, so the records after it still line up.
     void shorts(ShortArray& values) {
-        for (int32_t k = 0; k < values.length && !ended; ++k) values[k] = static_cast<int16_t>(u16());
+        for (int32_t k = 0; k < values.length && !ended; ++k) {
+            int16_t v = static_cast<int16_t>(u16());
+            if (values.data) values[k] = v;
+        }
     }
     bool ended = false;
 };
 
+bool lacksFaceMemory(const V3dModel* model) {
+    return model->corner1.unallocated() || model->corner2.unallocated() || model->corner3.unallocated() ||
+           model->faceMaterial.unallocated();
+}
+
 // Keeps the faces whose every corner and material can be drawn: a vertex number
 // below positionCount + aliases, an alias naming a position vertex, a material
-// that exists. The face arrays shrink to the faces kept.
-void keepDrawableFaces(V3dModel* model, int32_t materials) {
+// that exists. The face arrays shrink to the faces kept. False when the smaller
+// arrays could not be had.
+bool keepDrawableFaces(V3dModel* model, int32_t materials) {
     int32_t faces = model->corner1.length;
     int32_t limit = model->positionCount + model->vertexAlias.length;
     auto cornerOk = [&](int32_t v) {
@@ -69,10 +80,11 @@ void keepDrawableFaces(V3dModel* model, int32_t materials) {
             continue;
         ++kept;
     }
-    if (kept == faces) return;
+    if (kept == faces) return true;
     ShortArray c1 = model->corner1, c2 = model->corner2, c3 = model->corner3;
     ByteArray m = model->faceMaterial;
     model->allocFaces(kept);
+    if (lacksFaceMemory(model)) return false;
     int32_t to = 0;
     for (int32_t f = 0; f < faces; ++f) {
         int32_t material = static_cast<int8_t>(m[f]);
@@ -84,10 +96,12 @@ void keepDrawableFaces(V3dModel* model, int32_t materials) {
         model->faceMaterial[to] = m[f];
         ++to;
     }
+    return true;
 }
 
-// One model record after its name; null when the data ended inside it or the
-// model has fewer than 8 vertices.
+// One model record after its name; null when the data ended inside it, the
+// model has fewer than 8 vertices, or its arrays could not be had (the model is
+// left out, as a damaged one is, but the records after it are still read).
 Ref<V3dModel> readModel(PackageReader& in, const Ref<String>& modelName, int32_t materials) {
     Ref<V3dModel> model(new V3dModel());
     model->name = modelName;
@@ -110,9 +124,16 @@ Ref<V3dModel> readModel(PackageReader& in, const Ref<String>& modelName, int32_t
     in.shorts(model->corner1);
     in.shorts(model->corner2);
     in.shorts(model->corner3);
-    for (int32_t f = 0; f < faces && !in.ended; ++f) model->faceMaterial[f] = static_cast<uint8_t>(in.byte());
+    for (int32_t f = 0; f < faces && !in.ended; ++f) {
+        auto material = static_cast<uint8_t>(in.byte());
+        if (model->faceMaterial.data) model->faceMaterial[f] = material;
+    }
     if (in.ended || vertices < 8) return nullptr;
-    keepDrawableFaces(model.get(), materials);
+    if (model->vx.unallocated() || model->vy.unallocated() || model->vz.unallocated() ||
+        model->vs.unallocated() || model->vt.unallocated() || model->vertexAlias.unallocated() ||
+        lacksFaceMemory(model.get()))
+        return nullptr;
+    if (!keepDrawableFaces(model.get(), materials)) return nullptr;
     return model;
 }
 
@@ -136,6 +157,9 @@ void loadModels(const Ref<String>& name, const Ref<Vilib>&) {
 
     int32_t count = in.byte();
     materialTable = RefArray<V3dMaterial>::create(count < 0 ? 0 : count + 1);
+    // Without memory for the table the materials are read past and not kept, so
+    // the models keep no faces: they are there, but draw nothing.
+    if (materialTable.unallocated()) materialTable = RefArray<V3dMaterial>();
     int32_t materials = 0;
     for (int32_t i = 0; i < count && !in.ended; ++i) {
         Ref<V3dMaterial> material(new V3dMaterial());
@@ -151,6 +175,7 @@ void loadModels(const Ref<String>& name, const Ref<Vilib>&) {
             texture->coordShift = in.byte();
         }
         if (in.ended) break;
+        if (i >= materialTable.length) continue;
         materialTable[i] = material;
         materials = i + 1;
     }

@@ -46,6 +46,15 @@ void computeNormals(V3dModel* model) {
     model->ny = ShortArray::create(entries);
     model->nz = ShortArray::create(entries);
     model->shades = ShortArray::create(entries);
+    auto withoutNormals = [model] {
+        model->nx.reset();
+        model->ny.reset();
+        model->nz.reset();
+        model->shades.reset();
+    };
+    if (model->nx.unallocated() || model->ny.unallocated() || model->nz.unallocated() ||
+        model->shades.unallocated())
+        return withoutNormals();
     if (entries == 0) return;
     int32_t faces = model->corner1.length;
 
@@ -60,6 +69,8 @@ void computeNormals(V3dModel* model) {
 
     ByteArray counts = ByteArray::create(entries);
     IntArray sums[3] = {IntArray::create(entries), IntArray::create(entries), IntArray::create(entries)};
+    if (counts.unallocated() || sums[0].unallocated() || sums[1].unallocated() || sums[2].unallocated())
+        return withoutNormals();
     Ref<Vector> e1(new Vector()), e2(new Vector()), n(new Vector());
     const ShortArray* corners[3] = {&model->corner1, &model->corner2, &model->corner3};
     for (int32_t f = faces - 1; f >= 0; --f) {

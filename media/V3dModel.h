@@ -44,5 +44,7 @@ public:
 // Builds the model's vertex normals (and zeroed shades): the average of the unit
 // normals of the faces that use each vertex number, aliases counted apart. A
 // model whose first face has an up-lit material gets (0, 0x7FFF, 0) everywhere,
-// as does every entry no face uses.
+// as does every entry no face uses. When memory for them cannot be had the
+// model is left without normals and shades (all four arrays empty), drawn
+// unshaded, and the next call tries again.
 void computeNormals(V3dModel* model);

@@ -138,7 +138,15 @@ void Vilib::open(const Ref<String>& archiveName) {
     names = RefArray<String>::create(n);
     offsets = IntArray::create(n + 1);
     if (size > 0) scratch = ByteArray::create(size);
-    if (n > 0 && (!cache.data || !names.data || !offsets.data)) n = 0;
+    if (cache.unallocated() || names.unallocated() || offsets.unallocated() || scratch.unallocated()) {
+        // No memory for the tables or the load buffer: a library without pictures.
+        cache.reset();
+        names.reset();
+        offsets.reset();
+        scratch.reset();
+        entryCount = 0;
+        return;
+    }
 
     // The entry table: sizes and names. A table cut short keeps the records read.
     int32_t complete = 0;
@@ -192,6 +200,7 @@ void Vilib::loadPicture(int32_t i) {
     int64_t count = w > 0 && h > 0 ? static_cast<int64_t>(w) * h : 0;
     if (count > 0 && count <= kMaxPicturePixels)
         picture->pixels = IntArray::create(static_cast<int32_t>(count));
+    if (picture->pixels.unallocated()) return; // not kept: the next getPicture tries again
 
     auto* pixels = reinterpret_cast<uint32_t*>(picture->pixels.data);
     int32_t pixelCount = pixels ? picture->pixels.length : 0;

@@ -42,11 +42,14 @@ public:
     virtual int32_t freeCache(int32_t n);
     // Same as freePicture.
     virtual void dropPicture(int32_t i);
-    // Picture i, decoded on first use and marked used; null outside 0..entryCount-1.
+    // Picture i, decoded on first use and marked used; null outside 0..entryCount-1,
+    // and null when its pixels cannot be had for want of memory (it is not kept,
+    // so the next call tries again).
     virtual Ref<Vpicture> getPicture(int32_t i);
     // The first entry whose name is `name` or has its characters; -1 when none.
     virtual int32_t indexOf(const Ref<String>& name);
-    // Reads the archive header and entry table and decodes entry 0.
+    // Reads the archive header and entry table and decodes entry 0. Without
+    // memory for the tables or the load buffer the library has no pictures.
     virtual void open(const Ref<String>& name);
     // getPicture for first..last inclusive, stopping once a purge has happened.
     virtual void preload(int32_t first, int32_t last);

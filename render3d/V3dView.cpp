@@ -34,7 +34,9 @@ int32_t V3dView::applySize() {
     centreY = static_cast<int32_t>(static_cast<uint32_t>(h) * static_cast<uint32_t>(centreRatio));
     centreX = static_cast<int32_t>(static_cast<uint32_t>(w) << 14);
     int64_t pixels = static_cast<int64_t>(w) * h;
-    depthBuffer = ShortArray::create(pixels < 0 || pixels > 0x3FFFFFFF ? -1 : static_cast<int32_t>(pixels));
+    bool representable = pixels >= 0 && pixels <= 0x3FFFFFFF;
+    depthBuffer =
+        representable ? ShortArray::createRequired(static_cast<int32_t>(pixels)) : ShortArray::create(-1);
     return 1;
 }
 
@@ -86,7 +88,7 @@ void V3dView::traverse(Vsprite* node, Vmat* parent) {
             if (s != node->m_stamp) {
                 node->m_stamp = s;
                 int32_t n = model->vx.length;
-                if (n >= 8) transformModel(model, v, n - 8, n);
+                if (n >= 8 && !transformModel(model, v, n - 8, n)) n = 0; // no memory: hidden this time
                 fixed zmin = 0x7FFFFFFF;
                 int32_t near = 0;
                 fixed sxMin = 0x7FFFFFFF, sxMax = static_cast<int32_t>(0x80000000u);
@@ -143,15 +145,19 @@ void V3dView::traverse(Vsprite* node, Vmat* parent) {
     }
 }
 
-void V3dView::transformModel(V3dModel* model, Vmat* m, int32_t first, int32_t end) {
+bool V3dView::transformModel(V3dModel* model, Vmat* m, int32_t first, int32_t end) {
     VertexBuffers& b = vertexBuffers;
     if (!b.cameraX.data || b.cameraX.length < end) {
-        b.cameraX = IntArray::create(end);
-        b.cameraY = IntArray::create(end);
-        b.cameraZ = IntArray::create(end);
-        b.screenX = IntArray::create(end);
-        b.screenY = IntArray::create(end);
-        b.invZ = IntArray::create(end);
+        IntArray* buffers[] = {&b.cameraX, &b.cameraY, &b.cameraZ, &b.screenX, &b.screenY, &b.invZ};
+        bool complete = true;
+        for (IntArray* buffer : buffers) {
+            *buffer = IntArray::create(end);
+            complete = complete && !buffer->unallocated();
+        }
+        if (!complete) {
+            for (IntArray* buffer : buffers) buffer->reset();
+            return false;
+        }
     }
     if (end > model->vx.length) end = model->vx.length;
     rasterizer.setProjection(focalLength, centreX, centreY);
@@ -194,6 +200,7 @@ void V3dView::transformModel(V3dModel* model, Vmat* m, int32_t first, int32_t en
             model->shades[k] = static_cast<int16_t>(-16384 - (q >> 1));
         }
     }
+    return true;
 }
 
 void V3dView::useMaterial(V3dMaterial* material) {
@@ -227,7 +234,7 @@ void V3dView::drawModel(Vsprite* node, int32_t x0, int32_t y0, int32_t x1, int32
     rasterizer.setClip(x0, y0, x1, y1);
     m_boundMaterial = nullptr;
     m_boundTexels = nullptr;
-    transformModel(model, node->m_viewMatrix.get(), 0, model->positionCount);
+    if (!transformModel(model, node->m_viewMatrix.get(), 0, model->positionCount)) return;
     const VertexBuffers& b = vertexBuffers;
     const int16_t* shades = model->shades.data;
     for (int32_t f = model->corner1.length - 1; f >= 0; --f) {

@@ -39,14 +39,17 @@ public:
     virtual void traverse(Vsprite* node, Vmat* parent);
     // Makes a pending size real: a new store and depth buffer, focal length 3.5 x
     // half the smaller side, the optical axis at centreRatio of the height. 1 when
-    // the size changed, else 0.
+    // the size changed, else 0. Like the store, a depth buffer that cannot be had
+    // for want of memory stops the program: no model could be drawn without it.
     virtual int32_t applySize();
     // Moves the optical axis to `ratio` of the height.
     virtual void setCentreRatio(fixed ratio);
     // Transforms vertices first .. end - 1 of `model` by `m` into the shared
     // vertex buffers and projects those at least 2.0 in front; on a model's first
-    // full transform it computes its normals and per-vertex shades.
-    virtual void transformModel(V3dModel* model, Vmat* m, int32_t first, int32_t end);
+    // full transform it computes its normals and per-vertex shades. False (the
+    // model is then neither placed nor drawn this time) when the buffers could
+    // not grow for want of memory.
+    virtual bool transformModel(V3dModel* model, Vmat* m, int32_t first, int32_t end);
 
     int32_t focalLength = 0;
     fixed centreRatio = 0x4000;

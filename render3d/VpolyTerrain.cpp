@@ -36,8 +36,8 @@ void VpolyTerrain::setSize(int32_t w, int32_t h) {
 }
 
 void VpolyTerrain::allocTables(int32_t n) {
-    values = IntArray::create(n);
-    regionPictures = IntArray::create(n);
+    values = IntArray::createRequired(n);
+    regionPictures = IntArray::createRequired(n);
     valueCount = 1;
     m_valueTableFull = false;
 }
@@ -66,10 +66,10 @@ void VpolyTerrain::initMap(int32_t width, int32_t rows, int32_t capacity, int32_
     if (rowStart.data && rowStart.length == rows + 1) {
         for (int32_t i = 0; i <= rows; ++i) rowStart[i] = rowCursor[i] = 0;
     } else {
-        rowStart = IntArray::create(rows + 1);
-        rowCursor = IntArray::create(rows + 1);
+        rowStart = IntArray::createRequired(rows + 1);
+        rowCursor = IntArray::createRequired(rows + 1);
     }
-    if (!edges.data || edges.length != capacity) edges = IntArray::create(capacity);
+    if (!edges.data || edges.length != capacity) edges = IntArray::createRequired(capacity);
     edgeCapacity = edges.length;
     gapRow = rows;
     if (rowStart.data) rowStart[rows] = edgeCapacity;
@@ -284,8 +284,7 @@ void VpolyTerrain::smooth(ByteArray grid, ByteArray scratch) {
 }
 
 void VpolyTerrain::buildHeights() {
-    if (!heights.data) heights = ByteArray::create(kGridCells);
-    if (!heights.data) return;
+    if (!heights.data) heights = ByteArray::createRequired(kGridCells);
     const int32_t background = values.data && values.length > 0 ? values[0] : 0;
     for (int32_t j = 0; j < kGridSide; ++j) {
         uint8_t* line = heights.data + j * kGridSide;
@@ -307,7 +306,7 @@ void VpolyTerrain::buildHeights() {
         }
         if (p < kGridSide) std::memset(line + p, c, static_cast<size_t>(kGridSide - p));
     }
-    ByteArray scratch = ByteArray::create(kGridCells);
+    ByteArray scratch = ByteArray::createRequired(kGridCells);
     smooth(heights, scratch);
     smooth(heights, scratch);
     heightsChanged();
@@ -423,6 +422,12 @@ void VpolyTerrain::buildRegionSquares() {
     constexpr int32_t perRow = kRegionSquaresPerRow;
     constexpr int32_t width = 8192 / perRow; // of a square, in 1/16 units
     if (!m_regionSquares.data) m_regionSquares = ByteArray::create(side * perRow);
+    // The squares only speed up the march: without memory for them (or for the
+    // work table below) there are none, and the terrain takes the plain path.
+    if (m_regionSquares.unallocated()) {
+        m_regionSquares.reset();
+        return;
+    }
     uint8_t* squares = m_regionSquares.data;
     m_regionSquaresVersion = m_regionsVersion;
     std::memset(squares, 0xFF, side * perRow);
@@ -450,6 +455,10 @@ void VpolyTerrain::buildRegionSquares() {
         return false;
     };
     IntArray lowestEnd = IntArray::create(edges.length + 1); // per record: min of its ends and all after it
+    if (lowestEnd.unallocated()) {
+        m_regionSquares.reset();
+        return;
+    }
     for (int32_t row = 0; row < side; ++row) {
         uint8_t* line = squares + row * perRow;
         const int32_t begin = rowStart[row], end = rowStart[row + 1];

@@ -22,6 +22,11 @@ class Vpolyn : public Vsprite {};
 // Heights are bytes (h / 8 world units), cell (cx, cz) at cz x 256 + cx, one cell
 // per 2 x 2 world units. Every lookup wraps: the ground repeats every 512 units.
 // Game thread only: the region cache and the row cursors make lookups non-reentrant.
+//
+// Low memory: the map's own arrays (value tables, row starts, edge store, heights)
+// are the battlefield itself, so when one cannot be had the program stops
+// (fatalOutOfMemory); the fast path's tables are only a speed-up and are then
+// left out (null), and the terrain view takes its plain path.
 class VpolyTerrain : public Vpolyn {
 public:
     // Index of colour v in the value table, added when absent. A full table
@@ -78,7 +83,7 @@ public:
     int32_t regionAt(fixed x, fixed y);
     void invalidateRegionCache() { cacheRow = -1; }
     // Tables for the terrain view's fast path, built on first use after the map or
-    // its heights changed.
+    // its heights changed; null when they cannot be had for want of memory.
     // cellTable()[4k .. 4k + 3], for grid cell k (the index heightAt forms). Word 0
     // is eight times the cell's highest corner (height byte << 15: no blend inside
     // the cell exceeds it, so a ray at or above it is above the ground), with

@@ -37,8 +37,8 @@ int32_t Vterrain::crater(fixed x, fixed level, fixed z, fixed radius) {
 }
 
 void Vterrain::setSky(uint32_t topColour, uint32_t horizonColour) {
-    sky = IntArray::create(m_height);
-    columnTop = ShortArray::create(m_width);
+    sky = IntArray::createRequired(m_height);
+    columnTop = ShortArray::createRequired(m_width);
     if (!sky.data) return;
     int32_t n = horizon + fmul(focalLength, m_y) / 192;
     if (n > m_height) n = m_height;

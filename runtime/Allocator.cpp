@@ -2,35 +2,67 @@
 
 #include "runtime/Diagnostics.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace {
-LowMemoryHook g_lowMemoryHook = nullptr;
+
+std::atomic<LowMemoryHook> g_lowMemoryHook{nullptr};
+std::atomic<std::thread::id> g_hookThread{};
+
+// Asks the hook to release `size` bytes; false when there is no hook for this
+// thread or it can free nothing more. The hook takes the size as the 32-bit value
+// the game always passed: sizes past 32 bits go as the unrepresentable marker.
+bool releaseMemory(std::size_t size) {
+    LowMemoryHook hook = g_lowMemoryHook.load(std::memory_order_acquire);
+    if (!hook || g_hookThread.load(std::memory_order_relaxed) != std::this_thread::get_id()) return false;
+    uint32_t request = size > kUnrepresentableSize ? kUnrepresentableSize : static_cast<uint32_t>(size);
+    return hook(static_cast<int32_t>(request)) != 0;
 }
 
+} // namespace
+
 LowMemoryHook setLowMemoryHook(LowMemoryHook hook) {
-    LowMemoryHook old = g_lowMemoryHook;
-    g_lowMemoryHook = hook;
-    return old;
+    g_hookThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    return g_lowMemoryHook.exchange(hook, std::memory_order_acq_rel);
+}
+
+void* allocRetrying(std::size_t size, std::size_t alignment) {
+    if (size == 0) size = 1;
+    if (alignment < sizeof(void*)) alignment = 0;
+    for (;;) {
+        void* block = nullptr;
+        if (alignment == 0)
+            block = std::malloc(size);
+        else if (::posix_memalign(&block, alignment, size) != 0)
+            block = nullptr;
+        if (block) return block;
+        if (!releaseMemory(size)) return nullptr;
+    }
 }
 
 void* allocZeroed(uint32_t size) {
-    for (;;) {
-        // The overflow marker is refused outright: on a desktop malloc might grant it.
-        void* block = size == kUnrepresentableSize ? nullptr : std::malloc(size == 0 ? 1 : size);
-        if (block) {
-            std::memset(block, 0, size);
-            return block;
+    if (size == kUnrepresentableSize) {
+        // Refused outright (on a desktop malloc might grant it), after the hook
+        // has given up everything it holds.
+        while (releaseMemory(size)) {
         }
-        if (!g_lowMemoryHook || g_lowMemoryHook(static_cast<int32_t>(size)) == 0) return nullptr;
+        return nullptr;
     }
+    void* block = allocRetrying(size, 0);
+    if (block) std::memset(block, 0, size);
+    return block;
 }
 
 void fatalOutOfMemory(uint64_t size) {
     char line[128];
-    std::snprintf(line, sizeof line, "korvane: out of memory (could not allocate %llu bytes); stopping",
-                  static_cast<unsigned long long>(size));
+    if (size == 0)
+        std::snprintf(line, sizeof line, "korvane: out of memory; stopping");
+    else
+        std::snprintf(line, sizeof line, "korvane: out of memory (could not allocate %llu bytes); stopping",
+                      static_cast<unsigned long long>(size));
     fatalLine(70, line);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // The one allocator every object and data block comes from.
@@ -11,6 +12,12 @@
 // granted, so it drains the hook and then yields null. Blocks go back with free().
 void* allocZeroed(uint32_t size);
 
+// The same retry for a block that is not zeroed, aligned to `alignment` (0 for
+// malloc's own alignment, otherwise a power of two). The global operator new of
+// the program (runtime/OperatorNew.cpp) takes its memory here. Null when the
+// hook can free nothing more. Blocks go back with free().
+void* allocRetrying(std::size_t size, std::size_t alignment);
+
 // The marker size that array creation asks for when its byte count overflows.
 inline constexpr uint32_t kUnrepresentableSize = 0xFFFFFFFFu;
 
@@ -19,8 +26,12 @@ inline constexpr uint32_t kUnrepresentableSize = 0xFFFFFFFFu;
 using LowMemoryHook = int (*)(int32_t size);
 
 // Installs the hook (null removes it). Returns the hook that was installed before.
+// The hook belongs to the thread that installs it (the game thread, whose image
+// library it empties): an allocation that fails on any other thread does not
+// call it and fails at once.
 LowMemoryHook setLowMemoryHook(LowMemoryHook hook);
 
 // Ends the program in an orderly way when an object cannot be allocated at all:
-// one line on stderr naming the size, then exit status 70. Never returns.
+// one line on stderr naming the size (left out when 0: the C library failed for
+// want of memory inside a call of its own), then exit status 70. Never returns.
 [[noreturn]] void fatalOutOfMemory(uint64_t size);

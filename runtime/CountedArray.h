@@ -50,6 +50,10 @@ public:
 
     E& operator[](int32_t i) const { return data[i]; }
     bool empty() const { return data == nullptr; }
+    // True for an array made for elements whose block could not be had: `data` is
+    // null while `length` still holds the number asked for. Callers test this
+    // before they touch the elements, and then carry on with less.
+    bool unallocated() const { return data == nullptr && length != 0; }
     int32_t count() const { return cell ? *cell : 0; }
     void reset() { drop(); }
 
@@ -76,7 +80,7 @@ private:
         length = 0;
         if (lastCell) {
             std::free(lastCell);
-            Derived::freeElements(elements, n);
+            if (elements) Derived::freeElements(elements, n); // a cell is only made with a block
         }
     }
 };
@@ -96,6 +100,14 @@ public:
         array.data = static_cast<T*>(allocZeroed(byteSize(n)));
         if (!array.data) return array;
         array.cell = CountedArray::newCell();
+        return array;
+    }
+
+    // As create, for the arrays the program cannot go on without: when the block
+    // for n > 0 elements cannot be had, the program stops with fatalOutOfMemory.
+    static CountedArray createRequired(int32_t n) {
+        CountedArray array = create(n);
+        if (n > 0 && array.unallocated()) fatalOutOfMemory(byteSize(n));
         return array;
     }
 

@@ -1,5 +1,7 @@
 #include "runtime/Files.h"
 
+#include "runtime/Allocator.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -100,12 +102,17 @@ const char* systemReason(int error) {
     }
 }
 
+void stopIfOutOfMemory(int error) {
+    if (error == ENOMEM) fatalOutOfMemory(0);
+}
+
 std::FILE* openRegularFile(const char* path, const char** whyNot) {
     const char* ignored = nullptr;
     const char*& why = whyNot ? *whyNot : ignored;
     // Non-blocking, so that opening a FIFO returns at once; regular files ignore the flag.
     int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
+        stopIfOutOfMemory(errno);
         why = systemReason(errno);
         return nullptr;
     }
@@ -119,6 +126,7 @@ std::FILE* openRegularFile(const char* path, const char** whyNot) {
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     std::FILE* file = ::fdopen(fd, "rb");
     if (!file) {
+        stopIfOutOfMemory(errno);
         why = systemReason(errno);
         ::close(fd);
     }
@@ -132,6 +140,7 @@ std::FILE* createRegularFile(const char* path, const char** whyNot) {
     // rather than waited on; not truncating yet, so that a device is left alone.
     int fd = ::open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) {
+        stopIfOutOfMemory(errno);
         // With O_CREAT, a missing entry can only be a folder on the way.
         why = errno == ENXIO    ? "not a regular file"
               : errno == ENOENT ? "no such folder"
@@ -162,6 +171,7 @@ std::FILE* openDataFile(const char* name, const char* mode, const char** whyNot)
     }
     if (std::strcmp(mode, "rb") == 0 || std::strcmp(mode, "r") == 0) return openRegularFile(path, whyNot);
     std::FILE* file = std::fopen(path, mode);
+    if (!file) stopIfOutOfMemory(errno);
     if (!file && whyNot) *whyNot = systemReason(errno);
     return file;
 }

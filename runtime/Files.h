@@ -34,7 +34,9 @@ bool resolveSavePath(const char* name, char* out);
 // one). A FIFO, a device or a folder is refused without blocking and without
 // reading from it, so no data file can hang the game or feed it without end.
 // Null when refused or not opened; *whyNot (when given) then says why in a few
-// words ("no such file", "not a regular file", ...).
+// words ("no such file", "not a regular file", ...). An open that fails for want
+// of memory ends the program with fatalOutOfMemory instead: the file is not at
+// fault, and a reader told "no file" would go on as if the data were missing.
 std::FILE* openRegularFile(const char* path, const char** whyNot = nullptr);
 
 // Opens `path` for writing in byte mode, creating it (mode 0666 less the umask)
@@ -43,8 +45,12 @@ std::FILE* openRegularFile(const char* path, const char** whyNot = nullptr);
 // was. Null when refused or not opened; *whyNot (when given) then says why.
 std::FILE* createRegularFile(const char* path, const char** whyNot = nullptr);
 
+// Ends the program with fatalOutOfMemory when `error` (an errno value) is ENOMEM.
+void stopIfOutOfMemory(int error);
+
 // openRegularFile of a resolved name, or for another mode than "rb" fopen of it;
-// null when the path does not fit or the file cannot be opened.
+// null when the path does not fit or the file cannot be opened (out of memory
+// ends the program, as above).
 std::FILE* openDataFile(const char* name, const char* mode, const char** whyNot = nullptr);
 
 // Why the last failed call of the C library failed, in a few words (strerror).

@@ -22,7 +22,7 @@ void initRuntime() {
     if (g_modelRegistryReset) g_modelRegistryReset();
     if (g_tableBuilder) g_tableBuilder();
     if (!scratchBuffer) scratchBuffer = new StringBuffer();
-    if (!readBuffer.data) readBuffer = ByteArray::create(512);
+    if (!readBuffer.data) readBuffer = ByteArray::createRequired(512);
     readPos = 0;
     readLimit = 0;
 }

@@ -10,7 +10,8 @@
 // initRuntime empties the model and material registries, builds the sine table
 // when there is none, creates the shared scratch string buffer and the 512-byte
 // read buffer on first use, and rewinds the read buffer. It is run before the
-// model package is read and again at the start of every model-file read.
+// model package is read and again at the start of every model-file read. Without
+// memory for the tables and buffers the program stops (fatalOutOfMemory).
 void initRuntime();
 
 // Layers above the runtime take part in initRuntime through these hooks: the

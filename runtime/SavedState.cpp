@@ -33,7 +33,7 @@ void SavedState::setEntry(int32_t i, int32_t v) {
 }
 
 void SavedState::load(Vdisplay& display, CampaignState& campaign) {
-    data = ByteArray::create(kSize);
+    data = ByteArray::createRequired(kSize);
     savingOff = false;
     keepsMissionPlace = false;
     const char* why = nullptr;

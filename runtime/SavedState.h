@@ -42,7 +42,8 @@ public:
     // takes side, enemies left, front, sound off and difficulty (outside 0..2
     // becomes 0); otherwise it is left as it was. When side is then 0, a fresh
     // Allied campaign starts: side 1, front 0, and entries 8, 9, 7 = 20, 20, 40.
-    // A short file still leaves the bytes it had in the block.
+    // A short file still leaves the bytes it had in the block. Without memory
+    // for the block the program stops (fatalOutOfMemory).
     //
     // A missing or short file is a fresh campaign that later saves replace. A
     // file that is there but cannot be read (no permission, a folder, a FIFO, a

@@ -21,8 +21,8 @@ struct Rect {
 } // namespace
 
 Viewport::Viewport() {
-    m_keyQueue = ByteArray::create(kKeyRingSize);
-    m_dirty = IntArray::create(kMaxDirty * 4);
+    m_keyQueue = ByteArray::createRequired(kKeyRingSize);
+    m_dirty = IntArray::createRequired(kMaxDirty * 4);
 }
 
 Viewport::~Viewport() {
@@ -153,7 +153,7 @@ void Viewport::resize(int32_t w, int32_t h) {
     int64_t pixels = static_cast<int64_t>(w) * h;
     m_store.reset();
     // A size that cannot be held gives an empty store (nothing is drawn into it).
-    if (pixels > 0 && pixels <= 0x3FFFFFFF) m_store = IntArray::create(static_cast<int32_t>(pixels));
+    if (pixels > 0 && pixels <= 0x3FFFFFFF) m_store = IntArray::createRequired(static_cast<int32_t>(pixels));
     m_width = w;
     m_height = h;
     m_left = 0;

@@ -31,7 +31,9 @@
 //   counted copy of the store, which stays valid if a resize replaces it.
 class Viewport : public Vsprite {
 public:
-    // No store until setSize; an empty key ring and dirty list.
+    // No store until setSize; an empty key ring and dirty list. A viewport cannot
+    // work without its key ring and dirty list: when they cannot be had the
+    // program stops with fatalOutOfMemory.
     Viewport();
     ~Viewport() override;
 
@@ -51,7 +53,9 @@ public:
     // display (or, nested, invalidates it in the parent) and empties the list.
     void flush() override;
     // A new store of w x h pixels, bounds (0, 0, w, h) and the whole area dirty;
-    // nothing at all when the size is unchanged. Callable from the UI thread.
+    // nothing at all when the size is unchanged. Callable from the UI thread. A
+    // store that cannot be had for want of memory stops the program
+    // (fatalOutOfMemory): there is no frame to go on with.
     void setSize(int32_t w, int32_t h) override;
     // Hands wave to the display when sound is on and the viewport runs; a viewport
     // without a display passes it to its parent.

@@ -77,6 +77,7 @@ int32_t Vfont::load(const char* name) {
     if (count < 0 || count > kMaxGlyphs) count = 0; // not a font: no glyphs at all
     glyphStart = IntArray::create(count + 1);
     glyphWidth = ShortArray::create(count);
+    if (glyphStart.unallocated() || glyphWidth.unallocated()) return withoutGlyphs();
     int32_t sum = 0;
     for (int32_t i = 0; i < count; ++i) {
         glyphStart[i] = sum;
@@ -92,12 +93,22 @@ int32_t Vfont::load(const char* name) {
     long left = bytesLeft(stream->file);
     if (left >= 0 && total > left) total = static_cast<int32_t>(left);
     glyphData = ByteArray::create(total > 0 ? total : 0);
+    if (glyphData.unallocated()) glyphData.reset(); // widths without masks: text takes its room, blank
     int32_t got = 0;
     while (got < glyphData.length) {
         int32_t r = stream->read(glyphData, got, glyphData.length - got);
         if (r <= 0) break; // ended early: keep what came
         got += r;
     }
+    stream->close();
+    stream = nullptr;
+    return 1;
+}
+
+int32_t Vfont::withoutGlyphs() {
+    glyphStart.reset();
+    glyphWidth.reset();
+    glyphData.reset();
     stream->close();
     stream = nullptr;
     return 1;

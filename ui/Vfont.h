@@ -28,7 +28,10 @@ public:
                           int32_t alpha);
     virtual int32_t lineHeight();
     // Reads the font file (relative to the program folder); 0 when it cannot be
-    // opened. A file that ends early leaves the glyphs that were read.
+    // opened. A file that ends early leaves the glyphs that were read. Without
+    // memory for the glyph tables the font has no glyphs, and without memory for
+    // the masks its characters keep their widths but draw nothing: text is left
+    // blank, and nothing is reported (the file is not at fault).
     virtual int32_t load(const String* name);
     virtual int32_t readByte();
     virtual int32_t readNumber();
@@ -54,4 +57,6 @@ public:
 private:
     // Index of c in the glyph tables, or -1 when the font has no mask for it.
     int32_t glyphIndex(int32_t c) const;
+    // Ends a load that could not have its glyph tables: no glyphs, the file closed; 1.
+    int32_t withoutGlyphs();
 };

@@ -10,7 +10,7 @@ namespace {
 constexpr int32_t kMaxCurveDepth = 16;
 } // namespace
 
-Vswf::Vswf() : fillStyles(IntArray::create(16)), byteBuffer(ByteArray::create(128)) {}
+Vswf::Vswf() : fillStyles(IntArray::createRequired(16)), byteBuffer(ByteArray::createRequired(128)) {}
 
 void Vswf::fail(const char* what) {
     if (!m_failed)
@@ -225,7 +225,7 @@ void Vswf::readFillStyles(int32_t version) {
     int32_t count = readAlignedByte();
     if (count == 255) count = readUI16();
     if (count < 0) return;
-    if (count >= fillStyles.length) fillStyles = IntArray::create(count + 1);
+    if (count >= fillStyles.length) fillStyles = IntArray::createRequired(count + 1);
     for (int32_t i = 1; i <= count && !m_atEnd; ++i) {
         int32_t type = readAlignedByte();
         if (type & 0x10) {

@@ -14,7 +14,9 @@
 // from the frame width) and may be turned by an angle. A malformed file (a shape
 // running past its tag, a style index beyond its table, more fill colours than
 // the map has regions, an early end) stops the reading with one line on stderr;
-// the map keeps what was read.
+// the map keeps what was read. The reader's buffers and style table are needed
+// to read anything: without memory for them the program stops (fatalOutOfMemory),
+// as it does for the map's own arrays.
 class Vswf : public V {
 public:
     Vswf();

@@ -1,6 +1,7 @@
 #include "shell/core/HeadlessWaveOutput.h"
 
 #include <cerrno>
+#include <vector>
 
 #include "runtime/Clock.h"
 #include "runtime/Diagnostics.h"

@@ -19,7 +19,8 @@
 // is advanced.
 class HeadlessWaveOutput : public WaveOutput {
 public:
-    // capturePath: the WAV file to write (empty for none).
+    // capturePath: the WAV file to write (empty for none). A file that cannot be
+    // made for want of memory stops the program (fatalOutOfMemory).
     explicit HeadlessWaveOutput(std::string capturePath = {});
     ~HeadlessWaveOutput() override;
 

@@ -2,9 +2,14 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
+
+#include "runtime/Allocator.h"
+#include "runtime/Files.h"
 
 namespace {
 // libpng's own handlers print to stderr; the caller reports a failed write itself.
@@ -13,9 +18,22 @@ namespace {
 }
 void quietWarning(png_structp, png_const_charp) {}
 
+// libpng's memory, through the program's allocator: a block that cannot be had
+// stops the program with the out-of-memory line instead of becoming a libpng
+// error (which would print libpng's own lines and lose the frame quietly).
+png_voidp allocateForPng(png_structp, png_alloc_size_t size) {
+    void* block = allocRetrying(size, 0);
+    if (!block) fatalOutOfMemory(size);
+    return block;
+}
+void freeForPng(png_structp, png_voidp block) {
+    std::free(block);
+}
+
 // Encodes into an open file; false on any libpng error.
 bool encode(std::FILE* file, const uint32_t* pixels, int32_t width, int32_t height, int32_t stride) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quietError, quietWarning);
+    png_structp png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, nullptr, quietError, quietWarning,
+                                                nullptr, allocateForPng, freeForPng);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
     if (!info) {
@@ -51,6 +69,7 @@ bool encode(std::FILE* file, const uint32_t* pixels, int32_t width, int32_t heig
 bool writePng(const char* path, const uint32_t* pixels, int32_t width, int32_t height, int32_t stride) {
     if (!pixels || width <= 0 || height <= 0 || stride < width) return false;
     std::FILE* file = std::fopen(path, "wb");
+    if (!file) stopIfOutOfMemory(errno);
     if (!file) return false;
     bool ok = encode(file, pixels, width, height, stride);
     ok = std::fclose(file) == 0 && ok;

@@ -1,8 +1,10 @@
 #include "shell/core/SoundMixer.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "runtime/Clock.h"
 #include "runtime/Files.h"
@@ -25,10 +27,17 @@ SoundMixer::~SoundMixer() {
 }
 
 SoundMixer::Sound* SoundMixer::load(const char* path) {
+    errno = 0;
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file && errno == ENOMEM) return nullptr;
     auto* sound = new Sound();
     sound->name = path;
-    std::FILE* file = std::fopen(path, "rb");
     if (!file) return sound; // plays silence once
+    auto outOfMemory = [&]() -> Sound* {
+        std::fclose(file);
+        delete sound;
+        return nullptr;
+    };
     unsigned char header[44];
     if (std::fread(header, 1, sizeof header, file) == sizeof header) {
         uint32_t bits = littleEndian(header + 34, 2);
@@ -40,6 +49,7 @@ SoundMixer::Sound* SoundMixer::load(const char* path) {
         if (length > 0x3FFFFFFF) length = 0x3FFFFFFF;
         if (bits == 8) {
             sound->data = static_cast<int16_t*>(std::calloc(length ? length : 1, 2));
+            if (!sound->data) return outOfMemory();
             auto* bytes = reinterpret_cast<unsigned char*>(sound->data);
             size_t got = std::fread(bytes, 1, length, file);
             // Widen in place from the last sample to the first: u becomes (u - 128) << 8.
@@ -47,6 +57,7 @@ SoundMixer::Sound* SoundMixer::load(const char* path) {
             sound->size = static_cast<int32_t>(got * 2);
         } else {
             sound->data = static_cast<int16_t*>(std::calloc(length / 2 + 1, 2));
+            if (!sound->data) return outOfMemory();
             size_t got = std::fread(sound->data, 1, length & ~1u, file);
             sound->size = static_cast<int32_t>(got & ~static_cast<size_t>(1));
         }
@@ -82,8 +93,15 @@ void SoundMixer::play(const char* path) {
             return;
         }
         m_open = true;
+        for (WaveBuffer& b : m_buffers) b.samples = static_cast<int16_t*>(std::calloc(kBufferBytes / 2, 2));
+        if (!m_buffers[0].samples || !m_buffers[1].samples) {
+            // No memory for the mix: this sound is not played; the next one tries again.
+            for (WaveBuffer& b : m_buffers) std::free(std::exchange(b.samples, nullptr));
+            m_output->close();
+            m_open = false;
+            return;
+        }
         for (WaveBuffer& b : m_buffers) {
-            b.samples = static_cast<int16_t*>(std::calloc(kBufferBytes / 2, 2));
             b.bytes = kBufferBytes;
             m_output->prepare(&b);
             b.done.store(true);
@@ -99,6 +117,10 @@ void SoundMixer::play(const char* path) {
     }
     if (!sound) {
         sound = load(path);
+        if (!sound) { // no memory for it: not played, loaded again next time
+            m_busy.store(false, std::memory_order_release);
+            return;
+        }
         sound->next = m_sounds;
         m_sounds = sound;
     }

@@ -23,7 +23,9 @@ public:
 
     // Starts the wave file at `path` (a full path), loading it on first use. A
     // sound that is playing is not restarted. Five requests in a row that find
-    // the output's position unchanged reset the output (a stalled device).
+    // the output's position unchanged reset the output (a stalled device). When
+    // memory for the sound or the mix buffers cannot be had, the sound is not
+    // played (and not remembered: the next request loads it again).
     void play(const char* path);
     // Fills the free buffers from the playing sounds and writes them out.
     void feed();
@@ -47,6 +49,8 @@ private:
         int16_t* data = nullptr;
     };
 
+    // A new sound holding the file's samples; a file that cannot be read gives a
+    // silent sound. Null when memory runs out.
     static Sound* load(const char* path);
     static void onBufferDone(void* user, WaveBuffer* buffer);
     void forgetSounds();

@@ -28,7 +28,8 @@ public:
     bool parse(const std::string& text, std::string& error);
     // Reads and parses the file at `path`: a regular file of at most kMaxBytes
     // (a FIFO or a folder is refused, never waited on). False, with `error`
-    // saying why ("a folder, not a file", "line 3: ..."), when it cannot.
+    // saying why ("a folder, not a file", "line 3: ..."), when it cannot. A file
+    // that cannot be opened for want of memory stops the program (fatalOutOfMemory).
     bool load(const char* path, std::string& error);
     static constexpr size_t kMaxBytes = size_t{16} << 20;
 
