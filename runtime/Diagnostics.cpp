@@ -93,7 +93,17 @@ bool reportDataFile(const char* name, const char* reason) {
 
 void fatalLine(int status, const char* line) {
     if (g_inFatal.exchange(true)) std::_Exit(status); // a failure while showing the last one
-    writeLine(line);
+    char one[kLineSize];
+    for (const char* p = line; *p;) {
+        const char* end = std::strchr(p, '\n');
+        size_t n = end ? static_cast<size_t>(end - p) : std::strlen(p);
+        size_t kept = n < sizeof one ? n : sizeof one - 1;
+        std::memcpy(one, p, kept);
+        one[kept] = 0;
+        writeLine(one);
+        p += n;
+        if (*p == '\n') ++p;
+    }
     FatalMessageHook hook = g_fatalHook.load();
     if (hook) hook(line);
     std::fflush(stdout);

@@ -32,7 +32,9 @@ using FatalMessageHook = void (*)(const char* line);
 FatalMessageHook setFatalMessageHook(FatalMessageHook hook);
 
 // Writes a line that was prepared elsewhere as it stands ("korvane: " is not added),
-// through the fatal message hook too, and ends the program with `status`.
+// through the fatal message hook too, and ends the program with `status`. The text
+// may hold several lines separated by '\n' (the problems found in the data folder):
+// each is written as a line of its own, and the hook is shown the whole text once.
 [[noreturn]] void fatalLine(int status, const char* line);
 
 // Formats the line into out[size] (always terminated; cut short when it does

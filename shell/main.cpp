@@ -7,8 +7,10 @@
 #include <string>
 #include <unistd.h>
 
+#include "game/DataFolderCheck.h"
 #include "shell/headless/HeadlessRun.h"
 #include "shell/sdl/DesktopShell.h"
+#include "shell/sdl/FatalDialog.h"
 
 namespace {
 
@@ -140,11 +142,9 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (!std::filesystem::exists(std::filesystem::path(options.dataFolder) / "app0.bin")) {
-        std::fprintf(stderr, "korvane: no game data in %s (build it, or point --data at it)\n",
-                     options.dataFolder.c_str());
-        return 2;
-    }
+    // A player who starts the window game from a menu never sees stderr.
+    if (!headless) showFatalMessagesInDialogs();
+    requireUsableDataFolder(options.dataFolder.c_str());
     if (!headless) {
         desktop.dataFolder = options.dataFolder;
         desktop.deviceName = options.deviceName;

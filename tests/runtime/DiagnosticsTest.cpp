@@ -61,6 +61,19 @@ TEST(DiagnosticsDeath, FatalProblemsEndWithTheirStatusAfterTheHook) {
         "korvane: unknown option --fast\n\\[dialog\\] korvane: unknown option --fast");
 }
 
+TEST(DiagnosticsDeath, AFatalTextOfSeveralLinesIsWrittenLineByLineAndShownOnce) {
+    EXPECT_EXIT(
+        {
+            setFatalMessageHook([](const char* text) { std::fprintf(stderr, "[dialog] <%s>\n", text); });
+            fatalLine(2,
+                      "korvane: data file /d/p3d.bin: no such file\nkorvane: data file /d/layout: cut short");
+        },
+        testing::ExitedWithCode(2),
+        "^korvane: data file /d/p3d.bin: no such file\nkorvane: data file /d/layout: cut short\n"
+        "\\[dialog\\] <korvane: data file /d/p3d.bin: no such file\nkorvane: data file /d/layout: cut "
+        "short>\n$");
+}
+
 // Only regular files are opened for reading; the rest are refused at once.
 TEST(RegularFiles, FifosDevicesAndFoldersAreRefusedWithoutBlocking) {
     std::filesystem::path folder =
