@@ -29,9 +29,14 @@ uint64_t hashOf(const char* text) {
     return h;
 }
 
+// Copies text as far as it fits. Control characters (a name read from a damaged
+// file may hold any byte) become '?', so that a problem always stays one line.
 void append(char* out, int32_t size, int32_t& n, const char* text) {
     if (!text) return;
-    while (*text && n < size - 1) out[n++] = *text++;
+    for (; *text && n < size - 1; ++text) {
+        auto c = static_cast<unsigned char>(*text);
+        out[n++] = c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
+    }
     out[n] = 0;
 }
 

@@ -38,7 +38,8 @@ FatalMessageHook setFatalMessageHook(FatalMessageHook hook);
 [[noreturn]] void fatalLine(int status, const char* line);
 
 // Formats the line into out[size] (always terminated; cut short when it does
-// not fit) and returns its length. The diagnostics and their tests share it.
+// not fit) and returns its length; control characters in the parts become '?'.
+// The diagnostics and their tests share it.
 int32_t formatProblem(char* out, int32_t size, const char* what, const char* subject, const char* reason);
 
 // Forgets which lines were written (tests), and how many lines were written so far.

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "runtime/Diagnostics.h"
 #include "runtime/Files.h"
 
 bool InputStream::open(const char* name, const char** whyNot) {
@@ -45,5 +46,12 @@ void InputStream::close() {
 Ref<InputStream> openStream(const char* name, const char** whyNot) {
     Ref<InputStream> stream(new InputStream());
     if (!stream->open(name, whyNot)) return nullptr;
+    return stream;
+}
+
+Ref<InputStream> openDataStream(const char* name) {
+    const char* why = nullptr;
+    Ref<InputStream> stream = openStream(name, &why);
+    if (!stream) reportDataFile(name, why);
     return stream;
 }

@@ -43,3 +43,7 @@ Ref<InputStream> openStream(const char* name, const char** whyNot = nullptr);
 inline Ref<InputStream> openStream(const String* name, const char** whyNot = nullptr) {
     return name ? openStream(name->text, whyNot) : nullptr;
 }
+
+// openStream for a data file the game needs: when it cannot be opened, one line
+// on stderr names the file and says why (reportDataFile).
+Ref<InputStream> openDataStream(const char* name);

@@ -28,7 +28,9 @@ public:
                           int32_t alpha);
     virtual int32_t lineHeight();
     // Reads the font file (relative to the program folder); 0 when it cannot be
-    // opened. A file that ends early leaves the glyphs that were read.
+    // opened. A file that ends early leaves the glyphs that were read, and no mask
+    // data is believed beyond what the file holds. Says why the file could not be
+    // opened, or the first damage found in it, once, naming the file.
     virtual int32_t load(const String* name);
     virtual int32_t readByte();
     virtual int32_t readNumber();
@@ -54,4 +56,9 @@ public:
 private:
     // Index of c in the glyph tables, or -1 when the font has no mask for it.
     int32_t glyphIndex(int32_t c) const;
+    // Reports the first damage of the font file `name`.
+    void damaged(const char* name, const char* what);
+
+    bool m_ended = false; // a read met the end of the file
+    bool m_reportedDamage = false;
 };

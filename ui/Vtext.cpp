@@ -178,7 +178,7 @@ void Vtext::loadText(const String* name) {
 }
 
 void Vtext::loadText(const char* name) {
-    Ref<InputStream> stream = openStream(name);
+    Ref<InputStream> stream = openDataStream(name);
     if (!stream) return;
     Ref<StringBuffer> buffer(new StringBuffer());
     ByteArray chunk = ByteArray::create(512);

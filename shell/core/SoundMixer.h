@@ -23,7 +23,9 @@ public:
 
     // Starts the wave file at `path` (a full path), loading it on first use. A
     // sound that is playing is not restarted. Five requests in a row that find
-    // the output's position unchanged reset the output (a stalled device).
+    // the output's position unchanged reset the output (a stalled device). A file
+    // that cannot be opened (only regular files are) plays as silence; it, and a
+    // damaged header, are said once on stderr, naming the file.
     void play(const char* path);
     // Fills the free buffers from the playing sounds and writes them out.
     void feed();

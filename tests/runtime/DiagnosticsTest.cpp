@@ -24,6 +24,10 @@ TEST(Diagnostics, LinesNameWhatTheSubjectAndTheReason) {
     EXPECT_EQ(format("out of memory", nullptr, "stopping"), "korvane: out of memory: stopping");
     EXPECT_EQ(format(nullptr, "--x", ""), "korvane: --x");
 
+    // Names read from damaged files cannot break the line.
+    EXPECT_EQ(format("data file", "/d/app0.bin", "picture 'a\nb\x1b[2J' cut short"),
+              "korvane: data file /d/app0.bin: picture 'a?b?[2J' cut short");
+
     char small[16];
     EXPECT_EQ(formatProblem(small, sizeof small, "a long explanation", "of", "everything"), 15);
     EXPECT_STREQ(small, "korvane: a long"); // cut short, still terminated

@@ -265,8 +265,12 @@ TEST_F(Swf, AMissingFileLeavesTheMapEmpty) {
     map = new RecordingMap();
     Ref<Vswf> reader(new Vswf());
     ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     reader->render(map.get(), "no-such-layout", 512, 512, 13007, 64, 0);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Could not open \n");
+    // Beside the console line the game has always printed, the diagnostic says why.
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "korvane: data file " + (folder / "no-such-layout").string() + ": no such file\n");
     EXPECT_EQ(map->valueCount, 1);
     EXPECT_EQ(map->regionAt(100 * kUnit, 100 * kUnit), 0);
 }
@@ -348,6 +352,8 @@ TEST_F(Swf, KeptMalformedDrawingsAreReadWithinBounds) {
         EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), meant.empty() ? 0 : 1)
             << name << ": " << message;
         EXPECT_NE(message.find(meant), std::string::npos) << name << ": " << message;
+        const std::string prefix = "korvane: data file " + (folder / "layout").string() + ": ";
+        EXPECT_TRUE(meant.empty() || message.rfind(prefix, 0) == 0) << message;
         expectUsableMap(map.get());
         map->destroyTree();
         map = nullptr;
