@@ -228,6 +228,12 @@ void Vswf::readFillStyles(int32_t version) {
     int32_t count = readAlignedByte();
     if (count == 255) count = readUI16();
     if (count < 0) return;
+    // Every style takes a byte at least: a table longer than its shape is damage,
+    // found before a table is made for it.
+    if (count > m_shapeEnd - position) {
+        fail("a shape runs past the end of its tag");
+        return;
+    }
     if (count >= fillStyles.length) fillStyles = IntArray::create(count + 1);
     for (int32_t i = 1; i <= count && !m_atEnd; ++i) {
         int32_t type = readAlignedByte();

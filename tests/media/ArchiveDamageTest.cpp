@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -200,6 +203,35 @@ TEST_F(ArchiveDamage, EachKindOfDamageIsReportedOnceNamingItsPart) {
         std::string said = testing::internal::GetCapturedStderr();
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(said, "korvane: data file " + part(0) + ": " + c.reason + "\n");
+    }
+}
+
+// The kept hostile archives: however many pixels they claim, the cached ones stay
+// within the budget and none has more than its bytes can describe.
+TEST_F(ArchiveDamage, KeptArchivesStayWithinTheirBounds) {
+    for (const auto& file : std::filesystem::directory_iterator(KORVANE_SOURCE_DIR "/tests/media/inputs")) {
+        if (file.path().filename().string().rfind("archive-", 0) != 0) continue;
+        SCOPED_TRACE(file.path().filename().string());
+        std::ifstream in(file.path(), std::ios::binary);
+        Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        writeParts(folder, "app", bytes);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        Ref<Vilib> library = openLibrary();
+        EXPECT_LE(library->cache.length, static_cast<int32_t>(bytes.size() / 2));
+        int64_t claimedBytes = 0;
+        for (int32_t i = 0; i < library->entryCount; ++i) {
+            Ref<Vpicture> picture = library->getPicture(i);
+            EXPECT_LE(library->cachedPixelBytes(), Vilib::kPictureBudget) << i;
+            int64_t entryBytes = library->offsets[i + 1] - library->offsets[i];
+            EXPECT_LE(picture->pixels.length, kJpegPixelsPerByte * entryBytes) << i;
+            claimedBytes += 4 * static_cast<int64_t>(picture->width > 0 ? picture->width : 0) *
+                            (picture->height > 0 ? picture->height : 0);
+        }
+        testing::internal::GetCapturedStderr();
+        testing::internal::GetCapturedStdout();
+        bool pastTheBudget = file.path().filename() == "archive-pictures-past-the-budget.bin";
+        EXPECT_TRUE(!pastTheBudget || claimedBytes >= 4 * Vilib::kPictureBudget) << claimedBytes;
     }
 }
 

@@ -361,6 +361,16 @@ TEST_F(Swf, KeptMalformedDrawingsAreReadWithinBounds) {
     EXPECT_EQ(kept, said.size());
 }
 
+TEST_F(Swf, AFillTableLongerThanItsShapeIsRefusedBeforeItIsMade) {
+    SwfBytes shape;
+    shape.u16(1).rect(0, 8192, 0, 8192).u8(255).u16(65535).u8(0); // 65535 styles in one byte
+    std::string said = render(swfFile({{2, shape.bytes}}));
+    EXPECT_TRUE(failed);
+    // Said where the count was read, not after reading on to the tag's end.
+    EXPECT_NE(said.find("a shape runs past the end of its tag at byte 37;"), std::string::npos) << said;
+    expectUsableMap(map.get());
+}
+
 TEST_F(Swf, SeventyColoursKeepTheFirstSixtyThree) {
     std::vector<uint32_t> colours;
     for (int i = 0; i < 70; ++i) colours.push_back(0x010101 * static_cast<uint32_t>(i + 1));

@@ -201,6 +201,19 @@ TEST_F(Text, LoadsAndWrapsAFile) {
     EXPECT_EQ(t->getHeight(), 12);
 }
 
+TEST_F(Text, ALongTextLoadsWholeAndANulByteEndsIt) {
+    std::string words;
+    while (words.size() < (1u << 20)) words += "Ab Cd Ef Gh\n";
+    write("help.txt", words);
+    Ref<Vtext> t(new Vtext(str("old").get()));
+    t->setSize(13, 0);
+    t->loadText("help.txt");
+    EXPECT_EQ(textOf(t.get()).size(), words.size());
+    write("help.txt", std::string("Ab\0Cd", 5));
+    t->loadText("help.txt");
+    EXPECT_EQ(textOf(t.get()), "Ab");
+}
+
 TEST_F(Text, ChecksumFollowsTextAndColour) {
     Ref<Vtext> t(new Vtext(str("AB").get()));
     const int32_t before = t->layoutChecksum(0x10000, 0x20000, 0x8000);
