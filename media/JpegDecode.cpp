@@ -34,7 +34,7 @@ void returnToDecoder(j_common_ptr cinfo) {
 
 // Warnings (level < 0) are damage in the data; trace messages are not.
 void noteMessage(j_common_ptr cinfo, int level) {
-    if (level < 0) keepMessage(cinfo, "");
+    if (level < 0) keepMessage(cinfo, "has damaged JPEG data: ");
 }
 
 // The in-memory source: the whole entry is in memory from the start.
