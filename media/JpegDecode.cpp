@@ -91,6 +91,16 @@ bool decode(Decoding& job, const uint8_t* data, int32_t length, Vpicture* pictur
     cinfo.mem->max_memory_to_use = kDecoderMemoryLimit;
 
     jpeg_read_header(&cinfo, TRUE);
+    // The decoding work is the image's own size: it too must be what the bytes can hold.
+    if (static_cast<int64_t>(cinfo.image_width) * cinfo.image_height >
+        static_cast<int64_t>(kJpegPixelsPerByte) * length) {
+        JpegProblem* problem = job.errors.problem;
+        if (problem && !problem->text[0])
+            std::snprintf(problem->text, sizeof problem->text,
+                          "left blank: its JPEG claims %u x %u pixels from %d bytes", cinfo.image_width,
+                          cinfo.image_height, length);
+        return false;
+    }
     bool mismatch = static_cast<int64_t>(cinfo.image_width) != width ||
                     static_cast<int64_t>(cinfo.image_height) != height;
     if (mismatch) {
@@ -116,9 +126,10 @@ bool decode(Decoding& job, const uint8_t* data, int32_t length, Vpicture* pictur
     int32_t columns = width;
     JSAMPROW scanline;
     if (mismatch) {
-        // The image's rows do not fit the picture's memory: use a row of libjpeg's own.
+        // The image's rows do not fit the picture's memory: use a row of libjpeg's own,
+        // three samples a pixel.
         scanline = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                              static_cast<JDIMENSION>(imageWidth), 1)[0];
+                                              static_cast<JDIMENSION>(3 * imageWidth), 1)[0];
         if (rows > height) rows = height;
         if (columns > imageWidth) columns = imageWidth;
     } else {

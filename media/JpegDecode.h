@@ -22,7 +22,8 @@ inline constexpr int32_t kJpegPixelsPerByte = 256;
 //
 // When the image's own size differs from the picture's, the line
 // "jpegDecode width height mismatch" goes to standard output and the part both
-// share is decoded. When libjpeg cannot decode the data at all, every pixel is
-// left 0 and the result is false. libjpeg itself writes nothing: what it found
+// share is decoded. When libjpeg cannot decode the data at all, or the image
+// claims more pixels than `length` bytes can hold, every pixel is left 0 and the
+// result is false. libjpeg itself writes nothing: what it found
 // wrong goes to *problem (when given), for the caller to report.
 bool decodeJpeg(const uint8_t* data, int32_t length, Vpicture* picture, JpegProblem* problem = nullptr);

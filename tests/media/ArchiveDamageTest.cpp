@@ -209,6 +209,52 @@ TEST_F(ArchiveDamage, EachKindOfDamageIsReportedOnceNamingItsPart) {
     }
 }
 
+// A JPEG whose own frame header lies elsewhere than the shared header's size
+// bytes (a comment segment moves it on), so that it keeps its own size.
+Bytes movedFrameJpeg(const Bytes& jpeg) {
+    Bytes moved = {0xFF, 0xD8, 0xFF, 0xFE, 0x00, 0x0A, 'k', 'o', 'r', 'v', 'a', 'n', 'e', '!'};
+    moved.insert(moved.end(), jpeg.begin() + 2, jpeg.end());
+    return moved;
+}
+
+TEST_F(ArchiveDamage, AJpegOfAnotherSizeDecodesWhatBothShareWithinItsBytes) {
+    // Wider than its picture: the picture shows the image's top-left corner.
+    Bytes wide = movedFrameJpeg(encodeJpeg(testImage(64, 8, 5), 64, 8));
+    writeParts(folder, "app", archiveStream({{"wide", jpegEntry(8, 8, wide, {}, true)}}));
+    testing::internal::CaptureStdout();
+    Ref<Vilib> library = openLibrary();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "jpegDecode width height mismatch\n");
+    // The picture's size went into bytes 163-166, inside a quantisation table here.
+    wide[163] = 0, wide[164] = 8, wide[165] = 0, wide[166] = 8;
+    std::vector<uint32_t> image = decodeWithLibjpeg(wide);
+    Ref<Vpicture> picture = library->getPicture(0);
+    ASSERT_EQ(picture->pixels.length, 64);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            ASSERT_EQ(static_cast<uint32_t>(picture->pixels[y * 8 + x]), 0xFF000000u | image[y * 64 + x])
+                << x << "," << y;
+
+    // A frame header claiming 65000 x 65000 pixels: nothing is decoded.
+    Bytes huge = movedFrameJpeg(encodeJpeg(testImage(8, 8, 6), 8, 8));
+    for (size_t k = 0; k + 9 < huge.size(); ++k)
+        if (huge[k] == 0xFF && huge[k + 1] == 0xC0) {
+            huge[k + 5] = huge[k + 7] = 65000 >> 8;
+            huge[k + 6] = huge[k + 8] = 65000 & 0xFF;
+            break;
+        }
+    forgetReportedProblems();
+    writeParts(folder, "app", archiveStream({{"huge", jpegEntry(8, 8, huge, {}, true)}}));
+    testing::internal::CaptureStderr();
+    library = openLibrary();
+    std::string said = testing::internal::GetCapturedStderr();
+    picture = library->getPicture(0);
+    ASSERT_EQ(picture->pixels.length, 64);
+    EXPECT_EQ(picture->pixels[0], 0);
+    EXPECT_NE(said.find("picture 'huge' (entry 0) left blank: its JPEG claims 65000 x 65000 pixels from "),
+              std::string::npos)
+        << said;
+}
+
 // The kept hostile archives: however many pixels they claim, the cached ones stay
 // within the budget and none has more than its bytes can describe.
 TEST_F(ArchiveDamage, KeptArchivesStayWithinTheirBounds) {
