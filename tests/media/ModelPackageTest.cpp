@@ -216,7 +216,7 @@ TEST_F(ModelFiles, TheFirstDamageIsReportedOnceNamingTheFile) {
     sound.end();
     PackageWriter noEnd = sampleFile();
     PackageWriter cut = sampleFile();
-    cut.out.resize(cut.out.size() - 3);
+    cut.out.erase(cut.out.end() - 3, cut.out.end());
     PackageWriter cutMaterials;
     cutMaterials.u8(2);
     cutMaterials.coloured("a", 1);
