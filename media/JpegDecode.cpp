@@ -10,21 +10,32 @@
 
 namespace {
 
-// An error manager that returns to the decoder instead of ending the program.
+// An error manager that returns to the decoder instead of ending the program,
+// and keeps libjpeg's first complaint instead of writing it to stderr.
 struct ReturningErrors {
     jpeg_error_mgr standard;
     std::jmp_buf back;
+    JpegProblem* problem;
 };
 
-void returnToDecoder(j_common_ptr cinfo) {
+// Keeps the first message about the data (later ones are its consequences).
+void keepMessage(j_common_ptr cinfo, const char* prefix) {
     auto* errors = reinterpret_cast<ReturningErrors*>(cinfo->err);
     // Memory that could not be had is not damage: that picture is left blank quietly.
-    if (cinfo->err->msg_code != JERR_OUT_OF_MEMORY) {
-        char message[JMSG_LENGTH_MAX];
-        (*cinfo->err->format_message)(cinfo, message);
-        std::fprintf(stderr, "korvane: picture left blank: %s\n", message);
-    }
-    std::longjmp(errors->back, 1);
+    if (!errors->problem || errors->problem->text[0] || cinfo->err->msg_code == JERR_OUT_OF_MEMORY) return;
+    char message[JMSG_LENGTH_MAX];
+    (*cinfo->err->format_message)(cinfo, message);
+    std::snprintf(errors->problem->text, sizeof errors->problem->text, "%s%s", prefix, message);
+}
+
+void returnToDecoder(j_common_ptr cinfo) {
+    keepMessage(cinfo, "left blank: ");
+    std::longjmp(reinterpret_cast<ReturningErrors*>(cinfo->err)->back, 1);
+}
+
+// Warnings (level < 0) are damage in the data; trace messages are not.
+void noteMessage(j_common_ptr cinfo, int level) {
+    if (level < 0) keepMessage(cinfo, "has damaged JPEG data: ");
 }
 
 // The in-memory source: the whole entry is in memory from the start.
@@ -60,8 +71,10 @@ struct Decoding {
     jpeg_source_mgr source;
 };
 
-// Large images from bad data fail cleanly inside libjpeg instead of taking all memory.
-constexpr long kDecoderMemoryLimit = 64L << 20;
+// What libjpeg may take for whole-image buffers (a multi-scan JPEG keeps all its
+// coefficients): bad data asking for more fails cleanly inside libjpeg instead of
+// taking the memory. A baseline picture of the game needs none of it.
+constexpr long kDecoderMemoryLimit = 8L << 20;
 
 bool decode(Decoding& job, const uint8_t* data, int32_t length, Vpicture* picture) {
     jpeg_decompress_struct& cinfo = job.cinfo;
@@ -79,16 +92,33 @@ bool decode(Decoding& job, const uint8_t* data, int32_t length, Vpicture* pictur
     cinfo.mem->max_memory_to_use = kDecoderMemoryLimit;
 
     jpeg_read_header(&cinfo, TRUE);
+    // The decoding work is the image's own size: it too must be what the bytes can hold.
+    if (static_cast<int64_t>(cinfo.image_width) * cinfo.image_height >
+        static_cast<int64_t>(kJpegPixelsPerByte) * length) {
+        JpegProblem* problem = job.errors.problem;
+        if (problem && !problem->text[0])
+            std::snprintf(problem->text, sizeof problem->text,
+                          "left blank: its JPEG claims %u x %u pixels from %d bytes", cinfo.image_width,
+                          cinfo.image_height, length);
+        return false;
+    }
     bool mismatch = static_cast<int64_t>(cinfo.image_width) != width ||
                     static_cast<int64_t>(cinfo.image_height) != height;
     if (mismatch) {
         std::printf("jpegDecode width height mismatch\n");
         std::fflush(stdout);
+        JpegProblem* problem = job.errors.problem;
+        if (problem && !problem->text[0])
+            std::snprintf(problem->text, sizeof problem->text, "is %d x %d but its JPEG is %u x %u", width,
+                          height, cinfo.image_width, cinfo.image_height);
     }
     cinfo.out_color_space = JCS_RGB;
     jpeg_start_decompress(&cinfo);
     if (cinfo.output_components != 3) {
-        std::fprintf(stderr, "korvane: picture left blank: %d colour components\n", cinfo.output_components);
+        JpegProblem* problem = job.errors.problem;
+        if (problem && !problem->text[0])
+            std::snprintf(problem->text, sizeof problem->text, "left blank: %d colour components",
+                          cinfo.output_components);
         return false;
     }
 
@@ -97,9 +127,10 @@ bool decode(Decoding& job, const uint8_t* data, int32_t length, Vpicture* pictur
     int32_t columns = width;
     JSAMPROW scanline;
     if (mismatch) {
-        // The image's rows do not fit the picture's memory: use a row of libjpeg's own.
+        // The image's rows do not fit the picture's memory: use a row of libjpeg's own,
+        // three samples a pixel.
         scanline = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                              static_cast<JDIMENSION>(imageWidth), 1)[0];
+                                              static_cast<JDIMENSION>(3 * imageWidth), 1)[0];
         if (rows > height) rows = height;
         if (columns > imageWidth) columns = imageWidth;
     } else {
@@ -126,7 +157,7 @@ bool decode(Decoding& job, const uint8_t* data, int32_t length, Vpicture* pictur
 
 } // namespace
 
-bool decodeJpeg(const uint8_t* data, int32_t length, Vpicture* picture) {
+bool decodeJpeg(const uint8_t* data, int32_t length, Vpicture* picture, JpegProblem* problem) {
     auto* pixels = picture->pixels.data;
     int32_t count = picture->pixels.length;
     if (!pixels || count <= 0 || count != picture->width * picture->height || length <= 0) return false;
@@ -134,6 +165,8 @@ bool decodeJpeg(const uint8_t* data, int32_t length, Vpicture* picture) {
     std::memset(&job, 0, sizeof job);
     job.cinfo.err = jpeg_std_error(&job.errors.standard);
     job.errors.standard.error_exit = returnToDecoder;
+    job.errors.standard.emit_message = noteMessage;
+    job.errors.problem = problem;
     volatile bool done = false;
     if (setjmp(job.errors.back) == 0) {
         jpeg_create_decompress(&job.cinfo);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/Diagnostics.h"
 #include "runtime/Runtime.h"
 #include "runtime/StringBuffer.h"
 
@@ -25,9 +26,11 @@ void resetModelRegistry() {
 const bool g_registryResetInstalled = (setModelRegistryReset(resetModelRegistry), true);
 
 // Big-endian reading over the runtime's buffered bytes, remembering whether the
-// data ended before a value was complete.
+// data ended before a value was complete, and reporting the first damage met.
 class PackageReader {
 public:
+    PackageReader(const char* file, InputStream* stream) : m_file(file), m_stream(stream) {}
+
     int32_t byte() {
         int32_t b = readByte();
         if (b < 0) ended = true;
@@ -51,7 +54,40 @@ public:
             if (values.data) values[k] = v;
         }
     }
+    // The bytes still to come: those in the shared buffer and those in the file.
+    int64_t bytesLeft() const {
+        int64_t buffered = readLimit > readPos ? readLimit - readPos : 0;
+        return buffered + (m_stream ? m_stream->bytesLeft() : 0);
+    }
+    // Whether `bytes` more are there; when not, the file is cut short in `where`
+    // (a model's name, or null for the material table) and reading ends, before
+    // anything is made for the data the file cannot hold.
+    bool holds(int64_t bytes, const String* where) {
+        if (bytesLeft() >= bytes) return true;
+        cutShort(where);
+        return false;
+    }
+    void cutShort(const String* where) {
+        ended = true;
+        char what[320];
+        if (where)
+            std::snprintf(what, sizeof what, "cut short in model '%s'", where->text);
+        else
+            std::snprintf(what, sizeof what, "cut short in the material table");
+        damaged(what);
+    }
+    // Reports the first damage of the file, once.
+    void damaged(const char* what) {
+        if (m_reported) return;
+        m_reported = true;
+        reportDataFile(m_file, what);
+    }
     bool ended = false;
+
+private:
+    const char* m_file;
+    InputStream* m_stream;
+    bool m_reported = false;
 };
 
 bool lacksFaceMemory(const V3dModel* model) {
@@ -61,9 +97,9 @@ bool lacksFaceMemory(const V3dModel* model) {
 
 // Keeps the faces whose every corner and material can be drawn: a vertex number
 // below positionCount + aliases, an alias naming a position vertex, a material
-// that exists. The face arrays shrink to the faces kept. False when the smaller
-// arrays could not be had.
-bool keepDrawableFaces(V3dModel* model, int32_t materials) {
+// that exists. The face arrays shrink to the faces kept; returns how many went,
+// or -1 when the smaller arrays could not be had.
+int32_t keepDrawableFaces(V3dModel* model, int32_t materials) {
     int32_t faces = model->corner1.length;
     int32_t limit = model->positionCount + model->vertexAlias.length;
     auto cornerOk = [&](int32_t v) {
@@ -80,11 +116,11 @@ bool keepDrawableFaces(V3dModel* model, int32_t materials) {
             continue;
         ++kept;
     }
-    if (kept == faces) return true;
+    if (kept == faces) return 0;
     ShortArray c1 = model->corner1, c2 = model->corner2, c3 = model->corner3;
     ByteArray m = model->faceMaterial;
     model->allocFaces(kept);
-    if (lacksFaceMemory(model)) return false;
+    if (lacksFaceMemory(model)) return -1;
     int32_t to = 0;
     for (int32_t f = 0; f < faces; ++f) {
         int32_t material = static_cast<int8_t>(m[f]);
@@ -96,12 +132,13 @@ bool keepDrawableFaces(V3dModel* model, int32_t materials) {
         model->faceMaterial[to] = m[f];
         ++to;
     }
-    return true;
+    return faces - kept;
 }
 
 // One model record after its name; null when the data ended inside it, the
 // model has fewer than 8 vertices, or its arrays could not be had (the model is
-// left out, as a damaged one is, but the records after it are still read).
+// left out, as a damaged one is, but the records after it are still read). No
+// array is made larger than the bytes left in the file can fill.
 Ref<V3dModel> readModel(PackageReader& in, const Ref<String>& modelName, int32_t materials) {
     Ref<V3dModel> model(new V3dModel());
     model->name = modelName;
@@ -110,6 +147,7 @@ Ref<V3dModel> readModel(PackageReader& in, const Ref<String>& modelName, int32_t
     model->offsetY = in.s32();
     model->offsetZ = in.s32();
     int32_t vertices = in.u16();
+    if (!in.holds(10LL * vertices + 4, modelName.get())) return nullptr; // then the alias and face counts
     model->allocVertices(vertices);
     in.shorts(model->vx);
     in.shorts(model->vy);
@@ -117,9 +155,11 @@ Ref<V3dModel> readModel(PackageReader& in, const Ref<String>& modelName, int32_t
     in.shorts(model->vs);
     in.shorts(model->vt);
     int32_t aliases = in.u16();
+    if (!in.holds(2LL * aliases + 2, modelName.get())) return nullptr;
     model->vertexAlias = ShortArray::create(aliases);
     in.shorts(model->vertexAlias);
     int32_t faces = in.u16();
+    if (!in.holds(7LL * faces, modelName.get())) return nullptr;
     model->allocFaces(faces);
     in.shorts(model->corner1);
     in.shorts(model->corner2);
@@ -128,12 +168,28 @@ Ref<V3dModel> readModel(PackageReader& in, const Ref<String>& modelName, int32_t
         auto material = static_cast<uint8_t>(in.byte());
         if (model->faceMaterial.data) model->faceMaterial[f] = material;
     }
-    if (in.ended || vertices < 8) return nullptr;
+    if (in.ended) {
+        in.cutShort(modelName.get());
+        return nullptr;
+    }
+    char what[360];
+    if (vertices < 8) {
+        std::snprintf(what, sizeof what, "model '%s' has %d vertices, fewer than its 8 box corners",
+                      modelName->text, vertices);
+        in.damaged(what);
+        return nullptr;
+    }
     if (model->vx.unallocated() || model->vy.unallocated() || model->vz.unallocated() ||
         model->vs.unallocated() || model->vt.unallocated() || model->vertexAlias.unallocated() ||
         lacksFaceMemory(model.get()))
         return nullptr;
-    if (!keepDrawableFaces(model.get(), materials)) return nullptr;
+    int32_t dropped = keepDrawableFaces(model.get(), materials);
+    if (dropped < 0) return nullptr;
+    if (dropped > 0) {
+        std::snprintf(what, sizeof what, "model '%s': %d of %d faces name a vertex or material it lacks",
+                      modelName->text, dropped, faces);
+        in.damaged(what);
+    }
     return model;
 }
 
@@ -146,14 +202,14 @@ void loadModels(const Ref<String>& name, const Ref<Vilib>&) {
     path->appendChar('/');
     path->appendString(name);
     path->appendCString(".bin");
-    Ref<InputStream> stream = openStream(path->chars());
+    Ref<InputStream> stream = openDataStream(path->chars());
     if (!stream) {
         std::printf("V3dModel open error\n");
         std::fflush(stdout);
         return;
     }
     setReadStream(stream);
-    PackageReader in;
+    PackageReader in(path->chars(), stream.get());
 
     int32_t count = in.byte();
     materialTable = RefArray<V3dMaterial>::create(count < 0 ? 0 : count + 1);
@@ -174,7 +230,10 @@ void loadModels(const Ref<String>& name, const Ref<Vilib>&) {
             material->upLit = in.byte() == 1 ? 1 : 0;
             texture->coordShift = in.byte();
         }
-        if (in.ended) break;
+        if (in.ended) {
+            in.cutShort(nullptr);
+            break;
+        }
         if (i >= materialTable.length) continue;
         materialTable[i] = material;
         materials = i + 1;
@@ -182,7 +241,11 @@ void loadModels(const Ref<String>& name, const Ref<Vilib>&) {
 
     while (!in.ended) {
         Ref<String> modelName = readString();
-        if (!modelName) break;
+        if (!modelName) {
+            // No name: the end mark, or the end of the data where a name should be.
+            if (readLimit < 0) in.damaged("ends without its end mark");
+            break;
+        }
         Ref<V3dModel> model = readModel(in, modelName, materials);
         if (!model) continue;
         model->next = modelList;

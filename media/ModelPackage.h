@@ -24,9 +24,11 @@ extern Ref<V3dModel> modelList;
 // keeps only the models read completely; a model with fewer than 8 vertices is
 // left out; a face with a vertex number outside the model, an alias that is not
 // a position vertex, or a material number without a material is left out of its
-// model, so drawing never reads outside an array. Low memory is not damage and
-// says nothing: a model whose arrays cannot be had is left out, and without
-// memory for the material table no material is kept (the models draw nothing).
+// model, so drawing never reads outside an array. No array is made larger than
+// the rest of the file can fill. The first damage is reported once, naming the
+// file (beside the console line when the file cannot be opened). Low memory is
+// not damage and says nothing: a model whose arrays cannot be had is left out,
+// and without memory for the material table no material is kept (the models draw nothing).
 void loadModels(const Ref<String>& name, const Ref<Vilib>& library);
 
 // The first model from the head whose name is `name` or has its characters; null if none.

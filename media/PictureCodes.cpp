@@ -30,7 +30,7 @@ public:
     RawDecoder(uint32_t* pixels, int32_t count, const uint8_t* data, int32_t n)
         : m_pixels(pixels), m_count(count), m_data(data), m_end(n) {}
 
-    void run() {
+    CodesFit run() {
         int32_t c = next();
         while (c >= 0 && m_j <= m_count) {
             if (c >= 150) {
@@ -42,11 +42,11 @@ public:
             } else {
                 closeOpaqueRun();
                 while (c >= 134 && c <= 149) {
-                    if (c == 134 && m_pos == m_end) return; // the final code
+                    if (c == 134 && m_pos == m_end) return finalCode(); // the final code
                     int32_t n;
                     if (c == 134) {
                         int32_t x = next();
-                        if (x < 0) return;
+                        if (x < 0) return ended();
                         n = (x >> 3) + 16;
                         m_b = x & 7;
                     } else {
@@ -54,19 +54,19 @@ public:
                     }
                     transparentRun(n);
                     c = next();
-                    if (c < 0) return;
+                    if (c < 0) return ended();
                 }
                 if (c >= 128 && c <= 133) {
                     m_b = c - 127;
                     c = next();
-                    if (c < 0) return;
+                    if (c < 0) return ended();
                 }
                 uint32_t colour;
                 if (c >= 150) {
                     colour = m_ring[c - 150];
                 } else {
                     int32_t d = next();
-                    if (d < 0) return;
+                    if (d < 0) return ended();
                     colour = remember(expandColour(static_cast<uint32_t>((c & 0x7F) << 8 | d)));
                 }
                 put(static_cast<uint32_t>(m_b) << 29 | explicitFraction(colour, m_b));
@@ -75,10 +75,16 @@ public:
             c = next();
         }
         closeOpaqueRun(); // the data ended early: the pixels written keep their runs
+        return ended();
     }
 
 private:
     int32_t next() { return m_pos < m_end ? m_data[m_pos++] : -1; }
+    // The data ended (or the picture was overrun) before the final code.
+    CodesFit ended() const { return m_j > m_count ? CodesFit::RanPast : CodesFit::EndedEarly; }
+    CodesFit finalCode() const {
+        return m_j == m_count ? CodesFit::Exact : m_j > m_count ? CodesFit::RanPast : CodesFit::EndedEarly;
+    }
     void put(uint32_t pixel) {
         if (m_j < m_count) m_pixels[m_j] = pixel;
         ++m_j;
@@ -120,12 +126,15 @@ private:
 
 } // namespace
 
-void applyAlphaCodes(uint32_t* pixels, int32_t count, const uint8_t* codes, int32_t n) {
+CodesFit applyAlphaCodes(uint32_t* pixels, int32_t count, const uint8_t* codes, int32_t n) {
     int32_t p = 0;
-    for (int32_t i = 0; i < n && p < count; ++i) {
+    int32_t i = 0;
+    bool overrun = false;
+    for (; i < n && p < count; ++i) {
         uint32_t t = codes[i];
         int32_t u = t >> 3 == 0 ? 32 : static_cast<int32_t>(t >> 3);
         uint32_t m = t & 7;
+        if (u > count - p) overrun = true; // applied as far as the pixels go
         for (int32_t j = u - 1; j >= 0 && p < count; --j, ++p) {
             uint32_t left = static_cast<uint32_t>(j) << 24;
             uint32_t colour = pixels[p] & 0xFFFFFF;
@@ -138,9 +147,11 @@ void applyAlphaCodes(uint32_t* pixels, int32_t count, const uint8_t* codes, int3
             }
         }
     }
+    if (p < count) return CodesFit::EndedEarly;
+    return overrun || i < n ? CodesFit::RanPast : CodesFit::Exact;
 }
 
-void decodeRawCodes(uint32_t* pixels, int32_t count, const uint8_t* data, int32_t n) {
-    if (!pixels || count <= 0 || !data || n <= 0) return;
-    RawDecoder(pixels, count, data, n).run();
+CodesFit decodeRawCodes(uint32_t* pixels, int32_t count, const uint8_t* data, int32_t n) {
+    if (!pixels || count <= 0 || !data || n <= 0) return CodesFit::EndedEarly;
+    return RawDecoder(pixels, count, data, n).run();
 }

@@ -6,6 +6,7 @@
 #include "media/JpegDecode.h"
 #include "media/PictureCodes.h"
 #include "runtime/Allocator.h"
+#include "runtime/Diagnostics.h"
 #include "runtime/Files.h"
 
 namespace {
@@ -45,9 +46,28 @@ Ref<String> Vilib::partName(int32_t k) {
 void Vilib::openPart(int32_t k) {
     Ref<String> file = partName(k);
     if (partStream) partStream->close();
-    partStream = openStream(file.get());
+    const char* why = nullptr;
+    partStream = openStream(file.get(), &why);
     position = static_cast<int32_t>(static_cast<uint32_t>(k) << 15);
     partNumber = k;
+    if (!partStream && !m_reportedDamage) {
+        m_reportedDamage = true;
+        reportDataFile(file->text, why);
+    }
+}
+
+void Vilib::damaged(int32_t i, const char* what) {
+    if (m_reportedDamage) return;
+    m_reportedDamage = true;
+    char reason[512];
+    if (i < 0) {
+        std::snprintf(reason, sizeof reason, "%s", what);
+    } else {
+        const char* entryName = i < names.length && names[i] ? names[i]->text : "";
+        std::snprintf(reason, sizeof reason, "picture '%s' (entry %d) %s", entryName, i, what);
+    }
+    int32_t start = i >= 0 && i < offsets.length ? offsets[i] : 0;
+    reportDataFile(partName(start > 0 ? start >> 15 : 0)->text, reason);
 }
 
 void Vilib::closeFile() {
@@ -127,13 +147,17 @@ void Vilib::open(const Ref<String>& archiveName) {
     int32_t n = readNumber();
     if (n < 0) n = 0;
     int32_t size = readNumber();
+    if (size < 0 && partStream) damaged(-1, "cut short before its entry table");
     // The load buffer never needs to be larger than the whole archive plus the
     // shared header, whatever the header asks for.
     int64_t limit = storedLength() + kSharedHeaderSize;
     if (size > limit) size = static_cast<int32_t>(limit);
 
-    // Every record takes at least two bytes, so a count beyond what is stored is damage.
-    if (n > limit / 2) n = static_cast<int32_t>(limit / 2);
+    // Every record takes at least two bytes of the first part, where the whole
+    // table lies, so a count beyond that is damage.
+    const int32_t claimed = n;
+    int64_t tableRoom = partStream ? partStream->bytesLeft() / 2 : 0;
+    if (n > tableRoom) n = static_cast<int32_t>(tableRoom);
     cache = RefArray<Vpicture>::create(n);
     names = RefArray<String>::create(n);
     offsets = IntArray::create(n + 1);
@@ -155,9 +179,7 @@ void Vilib::open(const Ref<String>& archiveName) {
         int32_t length = readPartByte();
         if (entrySize < 0 || length < 0) break;
         char text[256];
-        int32_t got = length > 0 && partStream
-                          ? static_cast<int32_t>(std::fread(text, 1, length, partStream->file))
-                          : 0;
+        int32_t got = length > 0 && partStream ? partStream->read(text, length) : 0;
         if (got != length) break;
         offsets[i] = entrySize;
         names[i - 1] = String::fromBytes(text, length);
@@ -165,6 +187,11 @@ void Vilib::open(const Ref<String>& archiveName) {
         complete = i;
     }
     entryCount = complete;
+    if (complete < claimed) {
+        char reason[96];
+        std::snprintf(reason, sizeof reason, "entry table cut short: %d of %d entries", complete, claimed);
+        damaged(-1, reason);
+    }
     offsets[0] = position;
     // Offsets come from the file: their sums wrap rather than overflow.
     for (int32_t i = 1; i <= entryCount; ++i) offsets[i] = wrapAdd(offsets[i], offsets[i - 1]);
@@ -194,16 +221,26 @@ void Vilib::loadPicture(int32_t i) {
         picture->kind = 'r';
     }
     if (g < 0) g = 0;
-    int32_t e = d + readData(d, g); // end of the entry's data in scratch
+    int32_t got = readData(d, g);
+    int32_t e = d + got; // end of the entry's data in scratch
+    if (got < g) damaged(i, g > scratch.length - d ? "does not fit the load buffer" : "is cut short");
+    if (picture->kind != 'j' && picture->kind != 'r') {
+        char what[48];
+        std::snprintf(what, sizeof what, "has an unknown kind (%d)", kind);
+        damaged(i, what);
+    }
 
     int32_t w = picture->width, h = picture->height;
     int64_t count = w > 0 && h > 0 ? static_cast<int64_t>(w) * h : 0;
-    if (count > 0 && count <= kMaxPicturePixels)
+    if (count > 0 && plausibleSize(picture.get(), count, got, i) && makeRoom(count, i)) {
         picture->pixels = IntArray::create(static_cast<int32_t>(count));
-    if (picture->pixels.unallocated()) return; // not kept: the next getPicture tries again
+        if (picture->pixels.unallocated()) return; // not kept: the next getPicture tries again
+        m_cachedBytes += 4 * count;
+    }
 
     auto* pixels = reinterpret_cast<uint32_t*>(picture->pixels.data);
     int32_t pixelCount = pixels ? picture->pixels.length : 0;
+    CodesFit fit = CodesFit::Exact;
     if (picture->kind == 'j' && pixels && scratch.length > 166) {
         uint8_t* header = scratch.data;
         header[163] = static_cast<uint8_t>(h >> 8);
@@ -212,12 +249,46 @@ void Vilib::loadPicture(int32_t i) {
         header[166] = static_cast<uint8_t>(w);
         int32_t jpegEnd = alphaLength > 0 && alphaLength <= e - d ? e - alphaLength : e;
         if (alphaLength < 0) jpegEnd = e;
-        if (decodeJpeg(scratch.data, jpegEnd, picture.get()) && alphaLength != 0)
-            applyAlphaCodes(pixels, pixelCount, scratch.data + jpegEnd, e - jpegEnd);
-    } else if (picture->kind == 'r' && pixels && e > kSharedHeaderSize) {
-        decodeRawCodes(pixels, pixelCount, scratch.data + kSharedHeaderSize, e - kSharedHeaderSize);
+        JpegProblem problem;
+        bool decoded = decodeJpeg(scratch.data, jpegEnd, picture.get(), &problem);
+        if (problem.text[0]) damaged(i, problem.text);
+        if (decoded && alphaLength != 0)
+            fit = applyAlphaCodes(pixels, pixelCount, scratch.data + jpegEnd, e - jpegEnd);
+        if (fit != CodesFit::Exact)
+            damaged(i, fit == CodesFit::RanPast ? "has alpha codes past its last pixel"
+                                                : "has alpha codes that end before its last pixel");
+    } else if (picture->kind == 'r' && pixels) {
+        fit = decodeRawCodes(pixels, pixelCount, scratch.data + kSharedHeaderSize, e - kSharedHeaderSize);
+        if (fit != CodesFit::Exact)
+            damaged(i, fit == CodesFit::RanPast ? "has codes past its last pixel"
+                                                : "has codes that end before its last pixel");
     }
+    if (cache[i]) dropSlot(i, false);
     cache[i] = picture;
+}
+
+bool Vilib::plausibleSize(const Vpicture* picture, int64_t count, int32_t bytes, int32_t i) {
+    int64_t perByte = picture->kind == 'j' ? kJpegPixelsPerByte : kRawPixelsPerByte;
+    if (count <= kMaxPicturePixels && count <= perByte * bytes) return true;
+    char what[128];
+    std::snprintf(what, sizeof what, "claims %d x %d pixels from %d bytes%s; left blank", picture->width,
+                  picture->height, bytes, count > kMaxPicturePixels ? ", more than a picture may have" : "");
+    damaged(i, what);
+    return false;
+}
+
+bool Vilib::makeRoom(int64_t count, int32_t i) {
+    int64_t over = m_cachedBytes + 4 * count - kPictureBudget;
+    if (over > 0) {
+        purged = 1;
+        sweep(static_cast<int32_t>(over), true);
+    }
+    if (m_cachedBytes + 4 * count <= kPictureBudget) return true;
+    char what[96];
+    std::snprintf(what, sizeof what, "left blank: the pictures would need more than %lld MB at once",
+                  static_cast<long long>(kPictureBudget >> 20));
+    damaged(i, what);
+    return false;
 }
 
 Ref<Vpicture> Vilib::getPicture(int32_t i) {
@@ -238,6 +309,19 @@ int32_t Vilib::drawPicture(int32_t i, const IntArray& frame, int32_t stride, int
 
 int32_t Vilib::freeCache(int32_t n) {
     purged = 1;
+    return sweep(n, false);
+}
+
+void Vilib::dropSlot(int32_t i, bool releasePixels) {
+    Vpicture* picture = cache[i].get();
+    if (picture && picture->pixels.data) {
+        m_cachedBytes -= 4 * static_cast<int64_t>(picture->pixels.length);
+        if (releasePixels) picture->pixels.reset();
+    }
+    cache[i] = nullptr;
+}
+
+int32_t Vilib::sweep(int32_t n, bool keepShared) {
     int32_t slots = cache.length < entryCount ? cache.length : entryCount;
     if (slots <= 0) return 0;
     if (clockHand < 0 || clockHand >= slots) clockHand = 0;
@@ -247,10 +331,9 @@ int32_t Vilib::freeCache(int32_t n) {
         if (picture && i != 0) {
             if (picture->used) {
                 picture->used = 0;
-            } else if (picture->pixels.data) {
+            } else if (picture->pixels.data && !(keepShared && picture->pixels.count() > 1)) {
                 n -= 4 * picture->pixels.length;
-                picture->pixels.reset();
-                cache[i] = nullptr;
+                dropSlot(i, true);
                 if (n <= 0) {
                     clockHand = i;
                     return 1;
@@ -264,7 +347,7 @@ int32_t Vilib::freeCache(int32_t n) {
 }
 
 void Vilib::freePicture(int32_t i) {
-    if (i >= 0 && i < entryCount) cache[i] = nullptr;
+    if (i >= 0 && i < entryCount) dropSlot(i, false);
 }
 
 void Vilib::dropPicture(int32_t i) {

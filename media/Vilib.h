@@ -22,6 +22,13 @@
 // until it is destroyed. Bad data never makes a read or write leave an array:
 // failed reads give -1 (numbers) or nothing (data), the damaged part of a picture
 // stays 0, and a picture number outside the archive gives no picture.
+//
+// Bad data never makes the library take much memory either: the entry count is
+// bounded by the entry table's bytes, a picture gets pixels only when its entry's
+// bytes can describe that many (kRawPixelsPerByte, kJpegPixelsPerByte), and the
+// pixels of the cached pictures stay within kPictureBudget (pictures are purged
+// to make room; a picture that still does not fit is left without pixels). The
+// first damage the library meets is reported once, naming the part file.
 class Vilib : public V {
 public:
     // Keeps both references and opens the archive `name`.
@@ -82,8 +89,28 @@ public:
     static constexpr int32_t kPartSize = 32768;
     // Pictures with more pixels than this are refused (left without pixels).
     static constexpr int32_t kMaxPicturePixels = 1 << 22;
+    // Bytes of pixels the cached pictures may hold at once: eight times what the
+    // game's own archive needs when every picture is loaded.
+    static constexpr int64_t kPictureBudget = 16 << 20;
+
+    // Bytes of pixels the cached pictures hold now.
+    int64_t cachedPixelBytes() const { return m_cachedBytes; }
 
 private:
+    // The purge's clock sweep (see freeCache). With keepShared, pictures whose
+    // pixels someone else holds too (a model's texture) are passed over: dropping
+    // them would release nothing.
+    int32_t sweep(int32_t n, bool keepShared);
+    // Drops picture i from the cache, its pixels counted out of the budget (and
+    // released, with releasePixels, for whoever else holds the picture).
+    void dropSlot(int32_t i, bool releasePixels);
+    // Whether `count` more pixels (for picture i) fit the budget, purging pictures to make room.
+    bool makeRoom(int64_t count, int32_t i);
+    // Whether picture i's entry, of `bytes` bytes of data, can honestly describe its pixels.
+    bool plausibleSize(const Vpicture* picture, int64_t count, int32_t bytes, int32_t i);
+    // Reports the first damage the library meets (`what` about entry i, or about
+    // the archive when i < 0), naming the part file it lies in.
+    void damaged(int32_t i, const char* what);
     void openPart(int32_t k);
     void seek(int32_t p);
     void loadPicture(int32_t i);
@@ -96,4 +123,7 @@ private:
     // Total bytes in the part files as they are on disk.
     int64_t storedLength();
     Ref<String> partName(int32_t k);
+
+    int64_t m_cachedBytes = 0;
+    bool m_reportedDamage = false;
 };

@@ -29,9 +29,14 @@ uint64_t hashOf(const char* text) {
     return h;
 }
 
+// Copies text as far as it fits. Control characters (a name read from a damaged
+// file may hold any byte) become '?', so that a problem always stays one line.
 void append(char* out, int32_t size, int32_t& n, const char* text) {
     if (!text) return;
-    while (*text && n < size - 1) out[n++] = *text++;
+    for (; *text && n < size - 1; ++text) {
+        auto c = static_cast<unsigned char>(*text);
+        out[n++] = c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
+    }
     out[n] = 0;
 }
 
@@ -93,7 +98,17 @@ bool reportDataFile(const char* name, const char* reason) {
 
 void fatalLine(int status, const char* line) {
     if (g_inFatal.exchange(true)) std::_Exit(status); // a failure while showing the last one
-    writeLine(line);
+    char one[kLineSize];
+    for (const char* p = line; *p;) {
+        const char* end = std::strchr(p, '\n');
+        size_t n = end ? static_cast<size_t>(end - p) : std::strlen(p);
+        size_t kept = n < sizeof one ? n : sizeof one - 1;
+        std::memcpy(one, p, kept);
+        one[kept] = 0;
+        writeLine(one);
+        p += n;
+        if (*p == '\n') ++p;
+    }
     FatalMessageHook hook = g_fatalHook.load();
     if (hook) hook(line);
     std::fflush(stdout);

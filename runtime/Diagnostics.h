@@ -32,11 +32,14 @@ using FatalMessageHook = void (*)(const char* line);
 FatalMessageHook setFatalMessageHook(FatalMessageHook hook);
 
 // Writes a line that was prepared elsewhere as it stands ("korvane: " is not added),
-// through the fatal message hook too, and ends the program with `status`.
+// through the fatal message hook too, and ends the program with `status`. The text
+// may hold several lines separated by '\n' (the problems found in the data folder):
+// each is written as a line of its own, and the hook is shown the whole text once.
 [[noreturn]] void fatalLine(int status, const char* line);
 
 // Formats the line into out[size] (always terminated; cut short when it does
-// not fit) and returns its length. The diagnostics and their tests share it.
+// not fit) and returns its length; control characters in the parts become '?'.
+// The diagnostics and their tests share it.
 int32_t formatProblem(char* out, int32_t size, const char* what, const char* subject, const char* reason);
 
 // Forgets which lines were written (tests), and how many lines were written so far.

@@ -8,9 +8,11 @@
 #include <string>
 #include <unistd.h>
 
+#include "game/DataFolderCheck.h"
 #include "runtime/Diagnostics.h"
 #include "shell/headless/HeadlessRun.h"
 #include "shell/sdl/DesktopShell.h"
+#include "shell/sdl/FatalDialog.h"
 
 namespace {
 
@@ -168,10 +170,9 @@ int main(int argc, char** argv) {
     // Nothing is played with --mute, so a capture would only ever hold silence.
     if (options.mute && !options.audioOut.empty())
         fatalProblem(2, "option", "--audio-out", "not with --mute");
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(std::filesystem::path(options.dataFolder) / "app0.bin", error))
-        fatalProblem(2, "data folder", options.dataFolder.c_str(),
-                     "no game data (build it, or point --data at it)");
+    // A player who starts the window game from a menu never sees stderr.
+    if (!headless) showFatalMessagesInDialogs();
+    requireUsableDataFolder(options.dataFolder.c_str());
     if (!headless) {
         desktop.dataFolder = options.dataFolder;
         desktop.deviceName = options.deviceName;

@@ -1,6 +1,9 @@
 #include "ui/Vfont.h"
 
+#include <cstdio>
+
 #include "media/CompactNumber.h"
+#include "runtime/Diagnostics.h"
 #include "runtime/Files.h"
 
 namespace {
@@ -45,7 +48,9 @@ int32_t Vfont::textWidth(const String* s) {
 }
 
 int32_t Vfont::readByte() {
-    return stream ? stream->readByte() : -1;
+    int32_t b = stream ? stream->readByte() : -1;
+    if (b < 0) m_ended = true;
+    return b;
 }
 
 int32_t Vfont::readNumber() {
@@ -58,13 +63,16 @@ int32_t Vfont::load(const String* name) {
     return name ? load(name->text) : 0;
 }
 
+void Vfont::damaged(const char* name, const char* what) {
+    if (m_reportedDamage) return;
+    m_reportedDamage = true;
+    reportDataFile(name, what);
+}
+
 int32_t Vfont::load(const char* name) {
-    char path[262];
-    int n = 0;
-    path[n++] = '/';
-    for (const char* p = name; *p && n < 261; ++p) path[n++] = *p;
-    path[n] = 0;
-    stream = openStream(path);
+    m_ended = false;
+    m_reportedDamage = false;
+    stream = openDataStream(name);
     if (!stream) return 0;
 
     spaceWidth = readNumber();
@@ -74,7 +82,12 @@ int32_t Vfont::load(const char* name) {
     firstChar = readNumber();
     lastChar = readNumber();
     int32_t count = lastChar - firstChar + 1;
-    if (count < 0 || count > kMaxGlyphs) count = 0; // not a font: no glyphs at all
+    char what[96];
+    if (count < 0 || count > kMaxGlyphs) {
+        std::snprintf(what, sizeof what, "not a font: characters %d to %d", firstChar, lastChar);
+        damaged(name, what);
+        count = 0; // no glyphs at all
+    }
     glyphStart = IntArray::create(count + 1);
     glyphWidth = ShortArray::create(count);
     if (glyphStart.unallocated() || glyphWidth.unallocated()) return withoutGlyphs();
@@ -87,11 +100,20 @@ int32_t Vfont::load(const char* name) {
         sum += length;
     }
     glyphStart[count] = sum;
+    if (m_ended) damaged(name, "cut short in its glyph table");
 
     int32_t total = readNumber();
     // Never believe a mask length beyond what the file still holds.
-    long left = bytesLeft(stream->file);
-    if (left >= 0 && total > left) total = static_cast<int32_t>(left);
+    int64_t left = stream->bytesLeft();
+    if (total > left) {
+        std::snprintf(what, sizeof what, "cut short: its masks take %d bytes, %lld are there", total,
+                      static_cast<long long>(left));
+        damaged(name, what);
+        total = static_cast<int32_t>(left);
+    } else if (total != sum) {
+        std::snprintf(what, sizeof what, "its glyph table gives %d bytes of masks, the file %d", sum, total);
+        damaged(name, what);
+    }
     glyphData = ByteArray::create(total > 0 ? total : 0);
     if (glyphData.unallocated()) glyphData.reset(); // widths without masks: text takes its room, blank
     int32_t got = 0;

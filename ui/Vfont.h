@@ -28,7 +28,9 @@ public:
                           int32_t alpha);
     virtual int32_t lineHeight();
     // Reads the font file (relative to the program folder); 0 when it cannot be
-    // opened. A file that ends early leaves the glyphs that were read. Without
+    // opened. A file that ends early leaves the glyphs that were read, and no mask
+    // data is believed beyond what the file holds. Says why the file could not be
+    // opened, or the first damage found in it, once, naming the file. Without
     // memory for the glyph tables the font has no glyphs, and without memory for
     // the masks its characters keep their widths but draw nothing: text is left
     // blank, and nothing is reported (the file is not at fault).
@@ -59,4 +61,10 @@ private:
     int32_t glyphIndex(int32_t c) const;
     // Ends a load that could not have its glyph tables: no glyphs, the file closed; 1.
     int32_t withoutGlyphs();
+
+    // Reports the first damage of the font file `name`.
+    void damaged(const char* name, const char* what);
+
+    bool m_ended = false; // a read met the end of the file
+    bool m_reportedDamage = false;
 };

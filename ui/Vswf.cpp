@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "math/SineTable.h"
+#include "runtime/Diagnostics.h"
 
 namespace {
 // Curves are halved at most this many times: far more than a 512-unit map needs,
@@ -13,9 +14,11 @@ constexpr int32_t kMaxCurveDepth = 16;
 Vswf::Vswf() : fillStyles(IntArray::createRequired(16)), byteBuffer(ByteArray::createRequired(128)) {}
 
 void Vswf::fail(const char* what) {
-    if (!m_failed)
-        std::fprintf(stderr, "korvane: battlefield drawing: %s at byte %d; keeping what was read\n", what,
-                     position);
+    if (!m_failed) {
+        char reason[160];
+        std::snprintf(reason, sizeof reason, "%s at byte %d; keeping what was read", what, position);
+        reportDataFile(m_name, reason);
+    }
     m_failed = true;
     m_atEnd = true;
 }
@@ -225,6 +228,12 @@ void Vswf::readFillStyles(int32_t version) {
     int32_t count = readAlignedByte();
     if (count == 255) count = readUI16();
     if (count < 0) return;
+    // Every style takes a byte at least: a table longer than its shape is damage,
+    // found before a table is made for it.
+    if (count > m_shapeEnd - position) {
+        fail("a shape runs past the end of its tag");
+        return;
+    }
     if (count >= fillStyles.length) fillStyles = IntArray::createRequired(count + 1);
     for (int32_t i = 1; i <= count && !m_atEnd; ++i) {
         int32_t type = readAlignedByte();
@@ -242,9 +251,9 @@ void Vswf::readFillStyles(int32_t version) {
             fillStyles[i] = target->addValue(colour);
             if (target->valueTableFull() && !m_reportedFullTable) {
                 m_reportedFullTable = true;
-                std::fprintf(stderr,
-                             "korvane: battlefield drawing has more fill colours than the map has regions; "
-                             "the extra ones are drawn as background\n");
+                reportDataFile(m_name,
+                               "more fill colours than the map has regions; the extra ones are drawn as "
+                               "background");
             }
         }
     }
@@ -342,9 +351,8 @@ int32_t Vswf::load(const char* name, angle turn) {
     m_failed = false;
     bufferIndex = bufferCount = 0;
     alignBits();
-    char path[262];
-    std::snprintf(path, sizeof path, "/%s", name);
-    stream = openStream(path);
+    m_name = name;
+    stream = openDataStream(name);
     if (!stream) return 0;
     if (!target) {
         stream->close();

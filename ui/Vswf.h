@@ -12,11 +12,12 @@
 //
 // The drawing's frame is scaled onto the map (the same scale on both axes,
 // from the frame width) and may be turned by an angle. A malformed file (a shape
-// running past its tag, a style index beyond its table, more fill colours than
-// the map has regions, an early end) stops the reading with one line on stderr;
-// the map keeps what was read. The reader's buffers and style table are needed
-// to read anything: without memory for them the program stops (fatalOutOfMemory),
-// as it does for the map's own arrays.
+// running past its tag, a style index beyond its table, more edges than the map
+// holds, an early end) stops the reading with one line on stderr naming the file
+// and the byte; the map keeps what was read. More fill colours than the map has
+// regions are said once and drawn as background. The reader's buffers and style
+// table are needed to read anything: without memory for them the program stops
+// (fatalOutOfMemory), as it does for the map's own arrays.
 class Vswf : public V {
 public:
     Vswf();
@@ -36,10 +37,12 @@ public:
     virtual int32_t readTagHeader();
     virtual void alignBits();
     virtual void lineBy(int32_t dx, int32_t dy);
-    // initMap(a, b, c, d) on the map, then load; prints "Could not open " when the file is missing.
+    // initMap(a, b, c, d) on the map, then load; prints "Could not open " when the
+    // file cannot be opened (and says why on stderr).
     virtual void render(VpolyTerrain* map, const char* name, int32_t a, int32_t b, int32_t c, int32_t d,
                         angle turn);
-    // Reads the file into the target map; 0 when it cannot be opened.
+    // Reads the file (relative to the program folder) into the target map; 0 when
+    // it cannot be opened, after one line on stderr saying why.
     virtual int32_t load(const char* name, angle turn);
     virtual void readShape(int32_t version);
     // One shape record; 1 at the end record (or when reading must stop).
@@ -84,6 +87,7 @@ private:
     int32_t fillStyleAt(uint32_t index);
     void curveTo(fixed x0, fixed y0, fixed cx, fixed cy, fixed x1, fixed y1, int32_t depth);
 
+    const char* m_name = ""; // the file being read, for its diagnostics
     bool m_atEnd = false;
     bool m_failed = false;
     bool m_reportedFullTable = false;

@@ -178,16 +178,23 @@ void Vtext::loadText(const String* name) {
 }
 
 void Vtext::loadText(const char* name) {
-    Ref<InputStream> stream = openStream(name);
+    Ref<InputStream> stream = openDataStream(name);
     if (!stream) return;
-    Ref<StringBuffer> buffer(new StringBuffer());
-    ByteArray chunk = ByteArray::create(512);
-    for (;;) {
-        int32_t got = stream->read(chunk, 0, chunk.length);
-        if (got <= 0) break;
-        for (int32_t i = 0; i < got; ++i) buffer->appendChar(static_cast<char>(chunk[i]));
+    // The whole file at once, so that the buffer grows once however long the file
+    // is (growing it a character at a time costs the square of the length). A
+    // text is never shown past a NUL byte, so the buffer ends there.
+    int64_t size = stream->bytesLeft();
+    ByteArray bytes = ByteArray::create(static_cast<int32_t>(size < 0x7FFFFFFE ? size + 1 : 0x7FFFFFFE));
+    int32_t got = 0;
+    while (got < bytes.length - 1) {
+        int32_t n = stream->read(bytes, got, bytes.length - 1 - got);
+        if (n <= 0) break;
+        got += n;
     }
     stream->close();
+    if (!bytes.data) return;
+    Ref<StringBuffer> buffer(new StringBuffer());
+    buffer->appendCString(reinterpret_cast<const char*>(bytes.data));
     setWrappedText(buffer.get());
 }
 

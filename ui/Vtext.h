@@ -60,7 +60,8 @@ public:
     // which reserves the room for the number when the node is laid out next.
     virtual void setDigitCapacity(int32_t n);
     // Reads the whole file (relative to the program folder) and sets it as wrapped
-    // text; nothing happens when it cannot be opened.
+    // text; when it cannot be opened the text stays as it was, and one line on
+    // stderr says why.
     virtual void loadText(const String* name);
     virtual void setFontAndText(Vfont* font, String* text);
     virtual void setText(String* text);

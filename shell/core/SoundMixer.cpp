@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "runtime/Clock.h"
+#include "runtime/Diagnostics.h"
 #include "runtime/Files.h"
 
 namespace {
@@ -27,25 +28,41 @@ SoundMixer::~SoundMixer() {
 }
 
 SoundMixer::Sound* SoundMixer::load(const char* path) {
-    errno = 0;
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file && errno == ENOMEM) return nullptr;
+    // (An open that fails for want of memory stops the program: see openRegularFile.)
+    const char* why = nullptr;
+    std::FILE* file = openRegularFile(path, &why);
     auto* sound = new Sound();
     sound->name = path;
-    if (!file) return sound; // plays silence once
+    if (!file) {
+        reportProblem("data file", path, why);
+        return sound; // plays silence once
+    }
     auto outOfMemory = [&]() -> Sound* {
         std::fclose(file);
         delete sound;
         return nullptr;
     };
     unsigned char header[44];
-    if (std::fread(header, 1, sizeof header, file) == sizeof header) {
+    if (std::fread(header, 1, sizeof header, file) != sizeof header) {
+        reportProblem("data file", path, "not a wave: shorter than its 44-byte header");
+    } else {
         uint32_t bits = littleEndian(header + 34, 2);
         uint32_t length = littleEndian(header + 40, 4);
+        char reason[96];
+        if (bits != 8 && bits != 16) {
+            std::snprintf(reason, sizeof reason, "%u bits a sample; played as 16", bits);
+            reportProblem("data file", path, reason);
+        }
         // Never trust the header's length beyond what the file holds.
         long available = bytesLeft(file);
         if (available < 0) available = 0;
-        if (length > static_cast<uint32_t>(available)) length = static_cast<uint32_t>(available);
+        if (length > static_cast<uint32_t>(available)) {
+            std::snprintf(reason, sizeof reason,
+                          "cut short: its header gives %u bytes of samples, %ld are there", length,
+                          available);
+            reportProblem("data file", path, reason);
+            length = static_cast<uint32_t>(available);
+        }
         if (length > 0x3FFFFFFF) length = 0x3FFFFFFF;
         if (bits == 8) {
             sound->data = static_cast<int16_t*>(std::calloc(length ? length : 1, 2));

@@ -23,9 +23,11 @@ public:
 
     // Starts the wave file at `path` (a full path), loading it on first use. A
     // sound that is playing is not restarted. Five requests in a row that find
-    // the output's position unchanged reset the output (a stalled device). When
-    // memory for the sound or the mix buffers cannot be had, the sound is not
-    // played (and not remembered: the next request loads it again).
+    // the output's position unchanged reset the output (a stalled device). A file
+    // that cannot be opened (only regular files are) plays as silence; it, and a
+    // damaged header, are said once on stderr, naming the file. When memory for
+    // the sound or the mix buffers cannot be had, the sound is not played (and not
+    // remembered: the next request loads it again).
     void play(const char* path);
     // Fills the free buffers from the playing sounds and writes them out.
     void feed();

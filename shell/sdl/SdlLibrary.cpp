@@ -61,6 +61,9 @@
     X(SDL_bool, SDL_SetHint, (const char* name, const char* value), (name, value))                           \
     X(int, SDL_SetRenderDrawColor, (SDL_Renderer * renderer, Uint8 r, Uint8 g, Uint8 b, Uint8 a),            \
       (renderer, r, g, b, a))                                                                                \
+    X(int, SDL_ShowSimpleMessageBox,                                                                         \
+      (Uint32 flags, const char* title, const char* message, SDL_Window* window),                            \
+      (flags, title, message, window))                                                                       \
     X(void, SDL_SetWindowIcon, (SDL_Window * window, SDL_Surface * icon), (window, icon))                    \
     X(int, SDL_SetWindowFullscreen, (SDL_Window * window, Uint32 flags), (window, flags))                    \
     X(void, SDL_UnlockAudioDevice, (SDL_AudioDeviceID dev), (dev))                                           \

@@ -243,9 +243,9 @@ TEST(Executable, RefusesBadCommandLinesWithOneLine) {
         EXPECT_EQ(out.status, 2) << c.arguments;
         EXPECT_EQ(out.lines, std::vector<std::string>{c.line}) << c.arguments;
     }
-    EXPECT_EQ(runKorvane("--headless --data /nonexistent").lines,
-              std::vector<std::string>{
-                  "korvane: data folder /nonexistent: no game data (build it, or point --data at it)"});
+    EXPECT_EQ(
+        runKorvane("--headless --data /nonexistent").lines,
+        std::vector<std::string>{"korvane: no game data in /nonexistent (build it, or point --data at it)"});
     EXPECT_EQ(exitStatus("--help"), 0);
     // Without a display there is no window to open: one line that says so, and
     // status 2. (The system's display libraries may add lines of their own.)

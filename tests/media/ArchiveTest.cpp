@@ -238,8 +238,13 @@ TEST(Archive, JpegSizeMismatchIsReportedAndDecoded) {
     moved.insert(moved.end(), jpeg.begin() + 2, jpeg.end());
     writeParts(folder, "app", archiveStream({{"odd", jpegEntry(8, 8, moved, {}, true)}}));
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     Ref<Vilib> library = openLibrary();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "jpegDecode width height mismatch\n");
+    // Beside the console line the game has always printed, the diagnostic names the file.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "korvane: data file " + folder.path +
+                  "/app0.bin: picture 'odd' (entry 0) is 8 x 8 but its JPEG is 16 x 16\n");
     Ref<Vpicture> picture = library->getPicture(0);
     ASSERT_EQ(picture->pixels.length, 64);
     EXPECT_EQ(static_cast<uint32_t>(picture->pixels[63]) >> 24, 0xFFu);
@@ -253,7 +258,8 @@ TEST(Archive, UndecodableJpegLeavesThePictureBlank) {
         archiveStream({{"bad", jpegEntry(8, 8, notJpeg, {}, true)}, {"raw", rawEntry('o', 1, 1, {150})}}));
     testing::internal::CaptureStderr();
     Ref<Vilib> library = openLibrary();
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("picture left blank"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("picture 'bad' (entry 0) left blank"),
+              std::string::npos);
     Ref<Vpicture> bad = library->getPicture(0);
     ASSERT_EQ(bad->pixels.length, 64);
     for (int k = 0; k < 64; ++k) ASSERT_EQ(bad->pixels[k], 0);

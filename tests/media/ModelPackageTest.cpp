@@ -3,6 +3,7 @@
 #include "TestFiles.h"
 #include "math/Vector.h"
 #include "media/ModelPackage.h"
+#include "runtime/Diagnostics.h"
 #include "runtime/Runtime.h"
 
 namespace {
@@ -145,8 +146,11 @@ TEST_F(ModelFiles, MissingFileSaysSoAndLoadsNothing) {
     load(w.out);
     folder.remove("p3d.bin");
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     loadModels(str("p3d"), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "V3dModel open error\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "korvane: data file " + folder.path + "/p3d.bin: no such file\n");
     EXPECT_EQ(materialTable.length, 0);
     EXPECT_EQ(modelList, nullptr);
 }
@@ -200,6 +204,66 @@ TEST_F(ModelFiles, UndrawableFacesAndTinyModelsAreLeftOut) {
     EXPECT_EQ(broken->faceMaterial[1], 1);
     EXPECT_EQ(findModel(str("tiny")), nullptr);
     EXPECT_NE(findModel(str("after")), nullptr);
+}
+
+TEST_F(ModelFiles, TheFirstDamageIsReportedOnceNamingTheFile) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::string reason;
+    };
+    PackageWriter sound = sampleFile();
+    sound.end();
+    PackageWriter noEnd = sampleFile();
+    PackageWriter cut = sampleFile();
+    cut.out.erase(cut.out.end() - 3, cut.out.end());
+    PackageWriter cutMaterials;
+    cutMaterials.u8(2);
+    cutMaterials.coloured("a", 1);
+    cutMaterials.str("b");
+    // 65535 vertices announced in a few bytes: nothing is made for them.
+    PackageWriter claims;
+    claims.u8(0);
+    claims.str("huge");
+    for (int k = 0; k < 4; ++k) claims.s32(0);
+    claims.u16(0xFFFF);
+    claims.u16(0);
+    PackageWriter tiny;
+    tiny.u8(0);
+    tiny.str("tiny");
+    for (int k = 0; k < 4; ++k) tiny.s32(0);
+    tiny.u16(1);
+    for (int k = 0; k < 5; ++k) tiny.u16(0);
+    tiny.u16(0);
+    tiny.u16(0);
+    tiny.end();
+    PackageWriter badFaces;
+    badFaces.u8(1);
+    badFaces.coloured("a", 1);
+    badFaces.model("odd", {{0, 0, 0}, {9, 0, 0}, {0, 9, 0}}, {}, {{0, 1, 2, 0}, {0, 1, 2, 5}, {0, 1, 3, 0}});
+    badFaces.model("odder", {{0, 0, 0}, {9, 0, 0}, {0, 9, 0}}, {}, {{0, 1, 2, 7}});
+    badFaces.end();
+    const Case cases[] = {
+        {"sound", sound.out, ""},
+        {"no end mark", noEnd.out, "ends without its end mark"},
+        {"cut in a model", cut.out, "cut short in model 'hull'"},
+        {"cut in the materials", cutMaterials.out, "cut short in the material table"},
+        {"counts past the end", claims.out, "cut short in model 'huge'"},
+        {"too few vertices", tiny.out, "model 'tiny' has 1 vertices, fewer than its 8 box corners"},
+        {"faces it cannot draw", badFaces.out,
+         "model 'odd': 2 of 3 faces name a vertex or material it lacks"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        forgetReportedProblems();
+        testing::internal::CaptureStderr();
+        load(c.bytes);
+        load(c.bytes); // a second load says nothing new
+        std::string expected =
+            c.reason.empty() ? "" : "korvane: data file " + folder.path + "/p3d.bin: " + c.reason + "\n";
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
+    }
+    forgetReportedProblems();
 }
 
 TEST(V3dTexture, SizeLog2OnlyForSquarePowersOfTwo) {

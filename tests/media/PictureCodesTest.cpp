@@ -9,10 +9,12 @@ namespace {
 
 using Words = std::vector<uint32_t>;
 
-Words decodeRaw(const std::vector<uint8_t>& codes, int count) {
+// The decoded words; `fit` (when given) receives how the codes matched them.
+Words decodeRaw(const std::vector<uint8_t>& codes, int count, CodesFit* fit = nullptr) {
     Words pixels(static_cast<size_t>(count) + 1, 0xDEADBEEF); // one guard word past the end
     for (int k = 0; k < count; ++k) pixels[static_cast<size_t>(k)] = 0;
-    decodeRawCodes(pixels.data(), count, codes.data(), static_cast<int32_t>(codes.size()));
+    CodesFit result = decodeRawCodes(pixels.data(), count, codes.data(), static_cast<int32_t>(codes.size()));
+    if (fit) *fit = result;
     EXPECT_EQ(pixels.back(), 0xDEADBEEF) << "wrote past the pixels";
     pixels.pop_back();
     return pixels;
@@ -25,7 +27,9 @@ uint32_t runWord(uint32_t mode, int left) {
 TEST(AlphaCodes, RunLengthsModesAndCounts) {
     Words pixels(40, 0xFF808080);
     const uint8_t codes[] = {0x00, 0x17, 0x14, 0x0F}; // 32 transparent, 2 opaque, 2 at 4/8, 1 opaque
-    applyAlphaCodes(pixels.data(), 40, codes, 4);
+    Words exact = pixels;
+    EXPECT_EQ(applyAlphaCodes(exact.data(), 37, codes, 4), CodesFit::Exact);
+    EXPECT_EQ(applyAlphaCodes(pixels.data(), 40, codes, 4), CodesFit::EndedEarly);
     EXPECT_EQ(pixels[0], 31u << 24); // code 0 covers 32 pixels
     EXPECT_EQ(pixels[31], 0u);
     EXPECT_EQ(pixels[32], 0xE1808080u);
@@ -40,7 +44,7 @@ TEST(AlphaCodes, CodesPastThePixelsAreIgnored) {
     Words pixels(3, 0xFF112233);
     pixels.push_back(0xDEADBEEF);
     const uint8_t codes[] = {0x00, 0x00};
-    applyAlphaCodes(pixels.data(), 3, codes, 2);
+    EXPECT_EQ(applyAlphaCodes(pixels.data(), 3, codes, 2), CodesFit::RanPast);
     EXPECT_EQ(pixels[0], 31u << 24);
     EXPECT_EQ(pixels[3], 0xDEADBEEF);
 }
@@ -85,13 +89,19 @@ TEST(RawCodes, RingBlendLevelsAndShortRuns) {
 }
 
 TEST(RawCodes, DataRunningPastThePixelsOrEndingEarlyStaysInside) {
-    Words pixels = decodeRaw({0x00, 0x1F, 150, 150, 150, 150, 150, 134}, 3);
+    CodesFit fit;
+    Words pixels = decodeRaw({0x00, 0x1F, 150, 150, 150, 150, 150, 134}, 3, &fit);
     EXPECT_EQ(pixels[0] >> 24, 0xE2u);
-    pixels = decodeRaw({134, 0xFF, 150}, 10); // run longer than the picture, then nothing
-    pixels = decodeRaw({0x00, 0x1F, 150}, 5); // no final code: the run still gets its counts
+    EXPECT_EQ(fit, CodesFit::RanPast);
+    pixels = decodeRaw({134, 0xFF, 150}, 10, &fit); // run longer than the picture, then nothing
+    EXPECT_EQ(fit, CodesFit::RanPast);
+    pixels = decodeRaw({0x00, 0x1F, 150}, 5, &fit); // no final code: the run still gets its counts
     EXPECT_EQ(pixels[0], 0xE10000F8u);
     EXPECT_EQ(pixels[1], 0xE00000F8u);
     EXPECT_EQ(pixels[2], 0u);
+    EXPECT_EQ(fit, CodesFit::EndedEarly);
+    decodeRaw({150, 150, 134}, 5, &fit); // the final code before the last pixel
+    EXPECT_EQ(fit, CodesFit::EndedEarly);
 }
 
 // Writes a picture of opaque runs and (transparent run, explicit pixel) pairs as raw
@@ -166,7 +176,11 @@ TEST(RawCodes, SeededPicturesDecodeToTheirWords) {
         }
         picture.codes.push_back(134);
         int count = static_cast<int>(picture.words.size());
-        ASSERT_EQ(decodeRaw(picture.codes, count), picture.words) << "round " << round;
+        CodesFit fit;
+        ASSERT_EQ(decodeRaw(picture.codes, count, &fit), picture.words) << "round " << round;
+        ASSERT_EQ(fit, CodesFit::Exact) << "round " << round;
+        // However they are made, sound codes stay inside the bound the library believes.
+        ASSERT_LE(count, kRawPixelsPerByte * static_cast<int>(picture.codes.size())) << "round " << round;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "TestFiles.h"
+#include "media/JpegDecode.h"
 #include "media/ModelPackage.h"
 #include "media/PictureCodes.h"
 #include "media/Vilib.h"
@@ -63,8 +64,10 @@ TEST_F(RealData, EveryPictureOfTheArchiveDecodesAsLibjpegAndTheCodesSay) {
         p += 1 + stream[p];
     }
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     Ref<Vilib> library(new Vilib(nullptr, String::fromCString("app")));
     ASSERT_EQ(library->entryCount, static_cast<int32_t>(count));
+    int64_t pixelBytes = 0;
     Bytes header;
     for (uint32_t i = 0; i < count; ++i) {
         SCOPED_TRACE("entry " + std::to_string(i));
@@ -75,6 +78,10 @@ TEST_F(RealData, EveryPictureOfTheArchiveDecodesAsLibjpegAndTheCodesSay) {
         number(entry, q);
         number(entry, q);
         Ref<Vpicture> picture = library->getPicture(static_cast<int32_t>(i));
+        // The game's pictures stay far inside what the library believes of an entry.
+        int64_t perByte = kind == 'j' ? kJpegPixelsPerByte : kRawPixelsPerByte;
+        EXPECT_LE(4 * static_cast<int64_t>(w) * h, perByte * static_cast<int64_t>(entry.size() - q));
+        pixelBytes += 4 * static_cast<int64_t>(w) * h;
         ASSERT_EQ(picture->width, static_cast<int16_t>(w));
         ASSERT_EQ(picture->height, static_cast<int16_t>(h));
         ASSERT_EQ(picture->pixels.length, static_cast<int32_t>(w * h));
@@ -111,6 +118,10 @@ TEST_F(RealData, EveryPictureOfTheArchiveDecodesAsLibjpegAndTheCodesSay) {
             }
         }
     }
+    // Every picture at once holds an eighth of the budget, and none is damaged.
+    EXPECT_LE(8 * pixelBytes, Vilib::kPictureBudget);
+    EXPECT_EQ(library->cachedPixelBytes(), pixelBytes);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 

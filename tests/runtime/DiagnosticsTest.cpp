@@ -24,6 +24,10 @@ TEST(Diagnostics, LinesNameWhatTheSubjectAndTheReason) {
     EXPECT_EQ(format("out of memory", nullptr, "stopping"), "korvane: out of memory: stopping");
     EXPECT_EQ(format(nullptr, "--x", ""), "korvane: --x");
 
+    // Names read from damaged files cannot break the line.
+    EXPECT_EQ(format("data file", "/d/app0.bin", "picture 'a\nb\x1b[2J' cut short"),
+              "korvane: data file /d/app0.bin: picture 'a?b?[2J' cut short");
+
     char small[16];
     EXPECT_EQ(formatProblem(small, sizeof small, "a long explanation", "of", "everything"), 15);
     EXPECT_STREQ(small, "korvane: a long"); // cut short, still terminated
@@ -59,6 +63,19 @@ TEST(DiagnosticsDeath, FatalProblemsEndWithTheirStatusAfterTheHook) {
         },
         testing::ExitedWithCode(2),
         "korvane: unknown option --fast\n\\[dialog\\] korvane: unknown option --fast");
+}
+
+TEST(DiagnosticsDeath, AFatalTextOfSeveralLinesIsWrittenLineByLineAndShownOnce) {
+    EXPECT_EXIT(
+        {
+            setFatalMessageHook([](const char* text) { std::fprintf(stderr, "[dialog] <%s>\n", text); });
+            fatalLine(2,
+                      "korvane: data file /d/p3d.bin: no such file\nkorvane: data file /d/layout: cut short");
+        },
+        testing::ExitedWithCode(2),
+        "^korvane: data file /d/p3d.bin: no such file\nkorvane: data file /d/layout: cut short\n"
+        "\\[dialog\\] <korvane: data file /d/p3d.bin: no such file\nkorvane: data file /d/layout: cut "
+        "short>\n$");
 }
 
 // A folder holding one file of each kind: a plain file "ok", a FIFO, links to

@@ -55,6 +55,28 @@ TEST_F(Files, StreamsReadWhatIsThereAndFailCleanly) {
     s->close();
 }
 
+TEST_F(Files, StreamsGiveNoMoreThanTheFileHeldWhenOpened) {
+    writeRaw("grow.bin", "abcd", 4);
+    const char* why = "unset";
+    EXPECT_FALSE(openStream("missing.bin", &why));
+    EXPECT_STREQ(why, "no such file");
+    Ref<InputStream> s = openStream("grow.bin");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->bytesLeft(), 4);
+    // Bytes written after the open are not read: a growing file cannot feed a reader without end.
+    std::FILE* more = std::fopen((folder / "grow.bin").string().c_str(), "ab");
+    std::fputs("efgh", more);
+    std::fclose(more);
+    EXPECT_EQ(s->readByte(), 'a');
+    ByteArray bytes = ByteArray::create(16);
+    EXPECT_EQ(s->read(bytes, 0, 16), 3);
+    EXPECT_EQ(s->bytesLeft(), 0);
+    EXPECT_EQ(s->read(bytes, 0, 16), -1);
+    EXPECT_EQ(s->readByte(), -1);
+    s->close();
+    EXPECT_EQ(s->bytesLeft(), 0);
+}
+
 TEST_F(Files, BufferedReadingOfBytesAndStrings) {
     const unsigned char data[] = {0x00, 0x03, 'T', 'a', 'n', 0x00, 0x00, 0x00, 0x05, 'x'};
     writeRaw("m.bin", data, sizeof data);

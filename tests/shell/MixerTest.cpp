@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "runtime/Clock.h"
+#include "runtime/Diagnostics.h"
 #include "shell/core/HeadlessWaveOutput.h"
 #include "shell/core/SoundMixer.h"
 
@@ -152,22 +154,41 @@ TEST_F(Mixer, NoDeviceSwitchesSoundOffForTheRun) {
     EXPECT_FALSE(mixer.outputOpen());
 }
 
-TEST_F(Mixer, AMissingOrBrokenFilePlaysSilence) {
+TEST_F(Mixer, AMissingOrBrokenFilePlaysSilenceAndSaysSo) {
     HeadlessWaveOutput output;
     SoundMixer mixer(&output);
+    forgetReportedProblems();
+    testing::internal::CaptureStderr();
     std::string missing = (folder / "missing.wav").string();
     mixer.play(missing.c_str());
     EXPECT_EQ(output.buffersWritten, 1); // silence, once
-    // A header claiming far more data than the file holds.
+    // A header claiming far more data than the file holds, a FIFO, a header cut off.
     std::vector<uint8_t> lying = waveFile({5, 5}, 16);
     lying[40] = 0xFF;
     lying[41] = 0xFF;
     lying[42] = 0xFF;
     lying[43] = 0x7F;
     std::string path = write("lying.wav", lying);
-    sleepMilliseconds(1000);
-    mixer.play(path.c_str());
-    EXPECT_FALSE(mixer.isPlaying(path.c_str()));
+    std::string fifo = (folder / "fifo.wav").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string stub = write("stub.wav", std::vector<uint8_t>(20, 0));
+    std::vector<uint8_t> odd = waveFile({5, 5}, 16);
+    odd[34] = 24;
+    std::string oddPath = write("odd.wav", odd);
+    for (const std::string& p : {path, fifo, stub, oddPath}) {
+        sleepMilliseconds(1000);
+        mixer.play(p.c_str());
+        EXPECT_FALSE(mixer.isPlaying(p.c_str())) << p;
+    }
+    mixer.stopSound();
+    mixer.play(path.c_str()); // loaded again after the reset: nothing new to say
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "korvane: data file " + missing + ": no such file\n" + "korvane: data file " + path +
+                  ": cut short: its header gives 2147483647 bytes of samples, 4 are there\n" +
+                  "korvane: data file " + fifo + ": not a regular file\n" + "korvane: data file " + stub +
+                  ": not a wave: shorter than its 44-byte header\n" + "korvane: data file " + oddPath +
+                  ": 24 bits a sample; played as 16\n");
+    forgetReportedProblems();
 }
 
 // The output plays on with the clock: a sound started once is heard whole with

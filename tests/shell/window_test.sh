@@ -10,46 +10,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 for tool in Xvfb xdotool xwd python3; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
-work=$(mktemp -d)
-xpid=
-gpid=
-cleanup() {
-  [ -n "$gpid" ] && kill "$gpid" 2>/dev/null
-  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$here/window_session.sh"
 cp -r "$data" "$work/data"
 rm -f "$work/data/korvane"
 
-# Xvfb picks a free display itself and writes its number on fd 3 only once it
-# is ready for clients; a socket file alone can appear before the server has
-# finished starting (or just before it gives up). Then one client must get in.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xpid=$!
-exec 3>&-
-n=
-for _ in $(seq 300); do
-  n=$(head -n 1 "$work/display" 2>/dev/null)
-  [ -n "$n" ] && break
-  kill -0 "$xpid" 2>/dev/null || break
-  sleep 0.1
-done
-export DISPLAY=":$n" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/share"
-ready=
-if [ -n "$n" ]; then
-  for _ in $(seq 100); do
-    xdotool getdisplaygeometry >/dev/null 2>&1 && { ready=1; break; }
-    sleep 0.1
-  done
-fi
-if [ -z "$ready" ]; then
-  # No X server can run here: that is the machine, not the game.
-  echo "skipped: Xvfb did not start a usable display"
-  cat "$work/xvfb.log"
-  exit 77
-fi
 # Starts the game; its window id in $window once it shows. A game that ends before
 # showing one is started again (at most three tries in all), so that a display
 # that drops a first client under load does not count against the game.
@@ -102,16 +66,7 @@ grep -q '^480x640,' "$work/check.log" || { echo "FAIL: the window is not the gam
 xdotool key --window "$window" Up
 sleep 0.3
 xdotool key --window "$window" Return
-status=
-for _ in $(seq 100); do
-  if ! kill -0 "$gpid" 2>/dev/null; then
-    wait "$gpid"
-    status=$?
-    gpid=
-    break
-  fi
-  sleep 0.1
-done
+wait_for_game_end
 [ "$status" = 0 ] || { echo "FAIL: the game did not end with status 0 (${status:-still running})"; cat "$work/game.log"; exit 1; }
 [ "$(stat -c %s "$work/data/korvane" 2>/dev/null)" = 24 ] || { echo "FAIL: no saved state"; exit 1; }
 echo "1 passed, 0 failed"

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "UiTestSupport.h"
+#include "runtime/Diagnostics.h"
 #include "ui/Vfont.h"
 
 namespace {
@@ -99,6 +100,47 @@ TEST_F(Font, TruncatedAndBogusFilesStayInBounds) {
     IntArray frame = IntArray::create(16);
     font->drawChar('A', frame, 4, 4, 0, 0, 4, 4, 0, 0, -1, 0x8000);
     font->drawChar('B', frame, 4, 4, 0, 0, 4, 4, 0, 0, -1, 0x8000);
+}
+
+TEST_F(Font, TheFirstDamageIsReportedOnceNamingTheFile) {
+    std::vector<uint8_t> full = tinyFont();
+    std::vector<uint8_t> wide;
+    for (uint32_t v : {3u, 4u, 0u, 0u, 4000u}) putNumber(wide, v);
+    std::vector<uint8_t> disagree = full;
+    disagree[10] = 2; // the total says two mask bytes where the table gives three
+    disagree.pop_back();
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        std::string reason; // empty: nothing to say
+    };
+    const Case cases[] = {
+        {"sound", full, ""},
+        {"cut in the glyph table", std::vector<uint8_t>(full.begin(), full.begin() + 7),
+         "cut short in its glyph table"},
+        {"cut in the masks", std::vector<uint8_t>(full.begin(), full.end() - 1),
+         "cut short: its masks take 3 bytes, 2 are there"},
+        {"a table and masks that disagree", disagree, "its glyph table gives 3 bytes of masks, the file 2"},
+        {"no font", wide, "not a font: characters 0 to 4000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        forgetReportedProblems();
+        write("t.bin", c.bytes);
+        testing::internal::CaptureStderr();
+        Ref<Vfont> font(new Vfont());
+        EXPECT_EQ(font->load("t.bin"), 1);
+        std::string expected =
+            c.reason.empty() ? ""
+                             : "korvane: data file " + (folder / "t.bin").string() + ": " + c.reason + "\n";
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
+    }
+    forgetReportedProblems();
+    testing::internal::CaptureStderr();
+    Ref<Vfont> font(new Vfont());
+    EXPECT_EQ(font->load("missing.bin"), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "korvane: data file " + (folder / "missing.bin").string() + ": no such file\n");
 }
 
 // One glyph 8 columns wide: 0x0F fills 16 pixels (two rows), 0x30 skips three,

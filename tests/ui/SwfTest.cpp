@@ -265,8 +265,12 @@ TEST_F(Swf, AMissingFileLeavesTheMapEmpty) {
     map = new RecordingMap();
     Ref<Vswf> reader(new Vswf());
     ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     reader->render(map.get(), "no-such-layout", 512, 512, 13007, 64, 0);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Could not open \n");
+    // Beside the console line the game has always printed, the diagnostic says why.
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "korvane: data file " + (folder / "no-such-layout").string() + ": no such file\n");
     EXPECT_EQ(map->valueCount, 1);
     EXPECT_EQ(map->regionAt(100 * kUnit, 100 * kUnit), 0);
 }
@@ -348,11 +352,23 @@ TEST_F(Swf, KeptMalformedDrawingsAreReadWithinBounds) {
         EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), meant.empty() ? 0 : 1)
             << name << ": " << message;
         EXPECT_NE(message.find(meant), std::string::npos) << name << ": " << message;
+        const std::string prefix = "korvane: data file " + (folder / "layout").string() + ": ";
+        EXPECT_TRUE(meant.empty() || message.rfind(prefix, 0) == 0) << message;
         expectUsableMap(map.get());
         map->destroyTree();
         map = nullptr;
     }
     EXPECT_EQ(kept, said.size());
+}
+
+TEST_F(Swf, AFillTableLongerThanItsShapeIsRefusedBeforeItIsMade) {
+    SwfBytes shape;
+    shape.u16(1).rect(0, 8192, 0, 8192).u8(255).u16(65535).u8(0); // 65535 styles in one byte
+    std::string said = render(swfFile({{2, shape.bytes}}));
+    EXPECT_TRUE(failed);
+    // Said where the count was read, not after reading on to the tag's end.
+    EXPECT_NE(said.find("a shape runs past the end of its tag at byte 37;"), std::string::npos) << said;
+    expectUsableMap(map.get());
 }
 
 TEST_F(Swf, SeventyColoursKeepTheFirstSixtyThree) {

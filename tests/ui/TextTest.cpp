@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "UiTestSupport.h"
+#include "runtime/Diagnostics.h"
 #include "runtime/StringBuffer.h"
 #include "scene/Vsprite.h"
 #include "ui/Vtext.h"
@@ -189,11 +190,28 @@ TEST_F(Text, LoadsAndWrapsAFile) {
     write("help.txt", std::string("Ab Cd Ef\nGh"));
     Ref<Vtext> t(new Vtext(str("old").get()));
     t->setSize(13, 0);
+    forgetReportedProblems();
+    testing::internal::CaptureStderr();
     t->loadText(str("missing.txt").get());
     EXPECT_EQ(textOf(t.get()), "old");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "korvane: data file " + (folder / "missing.txt").string() + ": no such file\n");
     t->loadText(str("help.txt").get());
     EXPECT_EQ(textOf(t.get()), "Ab Cd\nEf\nGh");
     EXPECT_EQ(t->getHeight(), 12);
+}
+
+TEST_F(Text, ALongTextLoadsWholeAndANulByteEndsIt) {
+    std::string words;
+    while (words.size() < (1u << 20)) words += "Ab Cd Ef Gh\n";
+    write("help.txt", words);
+    Ref<Vtext> t(new Vtext(str("old").get()));
+    t->setSize(13, 0);
+    t->loadText("help.txt");
+    EXPECT_EQ(textOf(t.get()).size(), words.size());
+    write("help.txt", std::string("Ab\0Cd", 5));
+    t->loadText("help.txt");
+    EXPECT_EQ(textOf(t.get()), "Ab");
 }
 
 TEST_F(Text, ChecksumFollowsTextAndColour) {
