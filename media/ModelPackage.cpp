@@ -83,6 +83,8 @@ public:
         reportDataFile(m_file, what);
     }
     bool ended = false;
+    // The material table could not be had: faces naming materials are not damage.
+    bool materialsLost = false;
 
 private:
     const char* m_file;
@@ -185,7 +187,7 @@ Ref<V3dModel> readModel(PackageReader& in, const Ref<String>& modelName, int32_t
         return nullptr;
     int32_t dropped = keepDrawableFaces(model.get(), materials);
     if (dropped < 0) return nullptr;
-    if (dropped > 0) {
+    if (dropped > 0 && !in.materialsLost) {
         std::snprintf(what, sizeof what, "model '%s': %d of %d faces name a vertex or material it lacks",
                       modelName->text, dropped, faces);
         in.damaged(what);
@@ -215,7 +217,10 @@ void loadModels(const Ref<String>& name, const Ref<Vilib>&) {
     materialTable = RefArray<V3dMaterial>::create(count < 0 ? 0 : count + 1);
     // Without memory for the table the materials are read past and not kept, so
     // the models keep no faces: they are there, but draw nothing.
-    if (materialTable.unallocated()) materialTable = RefArray<V3dMaterial>();
+    if (materialTable.unallocated()) {
+        materialTable = RefArray<V3dMaterial>();
+        in.materialsLost = true; // the faces then go for want of memory, not for damage
+    }
     int32_t materials = 0;
     for (int32_t i = 0; i < count && !in.ended; ++i) {
         Ref<V3dMaterial> material(new V3dMaterial());
