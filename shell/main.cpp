@@ -7,9 +7,12 @@
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "game/DataFolderCheck.h"
 #include "runtime/Diagnostics.h"
+#include "runtime/Version.h"
+#include "shell/core/DataFolderSearch.h"
 #include "shell/headless/HeadlessRun.h"
 #include "shell/sdl/DesktopShell.h"
 #include "shell/sdl/FatalDialog.h"
@@ -20,12 +23,14 @@ const char kUsage[] =
     "usage: korvane [options]            play in a window\n"
     "       korvane --headless [options] play with no window and no sound device, on a virtual clock\n"
     "\n"
-    "  --data DIR         the data folder (default: 'data' beside the executable)\n"
+    "  --data DIR         the data folder (default: the first of the folders below that holds the\n"
+    "                     game's data)\n"
     "  --size WxH         the game's resolution (default 240x320)\n"
     "  --device KIND      pocketpc (tap layout, default), smartphone (keypad layout) or qwerty\n"
     "                     (keypad layout with letter keys for the digits)\n"
     "  --mute             no sound\n"
     "  --help             this text\n"
+    "  --version          the game's version\n"
     "\n"
     "Window only:\n"
     "  --size auto        the game's resolution follows the window\n"
@@ -35,6 +40,7 @@ const char kUsage[] =
     "start)\n"
     "\n"
     "Headless only:\n"
+    "  --headless         play with no window and no sound device, on a virtual clock\n"
     "  --seed N           start tick of the virtual clock: the same seed plays the same game (default 1)\n"
     "  --script FILE      timed key presses, releases and taps; the run ends with the script\n"
     "  --frames N         stop after N frames (default 600 without a script, or with one without events)\n"
@@ -46,11 +52,21 @@ const char kUsage[] =
     "Key scripts have one event a line: '<ms> press|down|up <key>', '<ms> tap <x> <y>', '<ms> stop';\n"
     "keys are left right up down fire soft back space hash star 0..9.\n";
 
-std::string executableFolder(const char* argv0) {
-    std::error_code error;
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) self = std::filesystem::absolute(argv0, error);
-    return self.parent_path().string();
+// The usage text, then where this executable looks for its data.
+void printUsage(const std::vector<std::string>& dataFolders) {
+    std::fputs(kUsage, stdout);
+    std::fputs("\nWithout --data the game looks for its data in:\n", stdout);
+    for (const std::string& folder : dataFolders) std::printf("  %s\n", folder.c_str());
+}
+
+// "A", "A or B", "A, B or C".
+std::string listOfFolders(const std::vector<std::string>& folders) {
+    std::string text;
+    for (size_t i = 0; i < folders.size(); ++i) {
+        if (i > 0) text += i + 1 == folders.size() ? " or " : ", ";
+        text += folders[i];
+    }
+    return text;
 }
 
 // A whole decimal number in [lo, hi]: digits with an optional leading '-', nothing else.
@@ -73,7 +89,8 @@ bool parseInt(const char* text, int64_t lo, int64_t hi, int64_t& out) {
 
 int main(int argc, char** argv) {
     HeadlessOptions options;
-    options.dataFolder = executableFolder(argv[0]) + "/data";
+    const std::vector<std::string> dataFolders = dataFolderCandidates(executableFolder(argv[0]));
+    bool dataGiven = false;
     DesktopOptions desktop;
     bool headless = false;
     // The first option given that only a window, or only a headless run, takes.
@@ -91,12 +108,16 @@ int main(int argc, char** argv) {
         };
         int64_t n = 0;
         if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
+            printUsage(dataFolders);
+            return 0;
+        } else if (arg == "--version") {
+            std::printf("korvane %s\n", gameVersion());
             return 0;
         } else if (arg == "--headless") {
             headless = true;
         } else if (arg == "--data") {
             options.dataFolder = value("a folder");
+            dataGiven = true;
         } else if (arg == "--size" && i + 1 < argc && std::string(argv[i + 1]) == "auto") {
             ++i;
             desktop.autoSize = 1;
@@ -172,9 +193,21 @@ int main(int argc, char** argv) {
         fatalProblem(2, "option", "--audio-out", "not with --mute");
     // A player who starts the window game from a menu never sees stderr.
     if (!headless) showFatalMessagesInDialogs();
+    if (!dataGiven) {
+        options.dataFolder = findDataFolder(dataFolders);
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(std::filesystem::path(options.dataFolder) / "app0.bin", error))
+            fatalLine(2, ("korvane: no game data in " + listOfFolders(dataFolders) +
+                          " (build it, or point --data at it)")
+                             .c_str());
+    }
     requireUsableDataFolder(options.dataFolder.c_str());
+    // Only the build tree's data folder (beside the executable) or one named by
+    // --data takes the saved state; an installed game saves in the XDG folder.
+    options.dataInstalled = !dataGiven && options.dataFolder != dataFolders.front();
     if (!headless) {
         desktop.dataFolder = options.dataFolder;
+        desktop.dataInstalled = options.dataInstalled;
         desktop.deviceName = options.deviceName;
         desktop.mute = options.mute;
         return DesktopShell(desktop).run();

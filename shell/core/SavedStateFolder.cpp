@@ -57,7 +57,7 @@ std::string fallbackSaveFolder() {
 }
 
 std::string savedStateFolder(const std::string& dataFolder, std::string* whyNot) {
-    if (takesFiles(dataFolder)) return dataFolder;
+    if (!dataFolder.empty() && takesFiles(dataFolder)) return dataFolder;
     std::string folder = fallbackSaveFolder();
     std::string why = makeFolder(folder);
     if (why.empty()) return folder;

@@ -8,6 +8,8 @@
 // else $XDG_DATA_HOME/korvane ($HOME/.local/share/korvane when XDG_DATA_HOME
 // is unset or empty), made with mode 0700 (and its missing parents too) when
 // it is not there. Empty when that cannot be made either; *whyNot then says why.
+// An empty dataFolder stands for an installed game's data folder, which is never
+// written even where it could be (the superuser's): the fallback is taken at once.
 std::string savedStateFolder(const std::string& dataFolder, std::string* whyNot = nullptr);
 
 // The folder taken when the data folder takes no files: $XDG_DATA_HOME/korvane,

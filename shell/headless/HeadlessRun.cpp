@@ -64,7 +64,7 @@ int HeadlessRun::run() {
         return 2;
     }
     if (!prepareDumpFolder()) return 2;
-    useSavedStateFolder(m_options.dataFolder);
+    useSavedStateFolder(m_options.dataInstalled ? std::string() : m_options.dataFolder);
 
     useVirtualClock(m_options.seed);
     resetRandom();

@@ -18,6 +18,7 @@ inline constexpr int32_t kDefaultFrames = 600;
 // What a headless run is asked to do (the command line of `korvane --headless`).
 struct HeadlessOptions {
     std::string dataFolder;
+    bool dataInstalled = false; // the data folder is an install's: saves go to the XDG folder
     int32_t width = 240;
     int32_t height = 320;
     uint32_t seed = 1;                   // the virtual clock's start tick: the same seed plays the same game

@@ -87,7 +87,7 @@ int DesktopShell::run() {
         if (SDL_IsGameController(i)) SDL_GameControllerOpen(i);
 
     setProgramFolder(m_options.dataFolder.c_str());
-    useSavedStateFolder(m_options.dataFolder);
+    useSavedStateFolder(m_options.dataInstalled ? std::string() : m_options.dataFolder);
     Ref<SdlDisplay> display(new SdlDisplay(m_options.deviceName.c_str(), m_options.mute));
     theApp = new App();
     App* app = theApp.get();

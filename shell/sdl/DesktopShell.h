@@ -8,7 +8,8 @@
 // What the desktop game is asked for on its command line (over the settings file).
 struct DesktopOptions {
     std::string dataFolder;
-    std::string configPath; // empty: DesktopConfig::defaultPath()
+    bool dataInstalled = false; // the data folder is an install's: saves go to the XDG folder
+    std::string configPath;     // empty: DesktopConfig::defaultPath()
     std::string deviceName = "PocketPC";
     bool qwerty = false;
     bool mute = false;
