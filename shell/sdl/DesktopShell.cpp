@@ -14,20 +14,7 @@
 #include "shell/sdl/Presentation.h"
 #include "shell/sdl/SdlDisplay.h"
 #include "shell/sdl/WindowIcon.h"
-
-namespace {
-
-// The largest whole scale at which the game fits a screen of the given height
-// (1080 when the screen cannot be asked).
-int32_t fittingScale(int32_t gameW, int32_t gameH) {
-    SDL_Rect bounds{0, 0, 1920, 1080};
-    SDL_GetDisplayUsableBounds(0, &bounds);
-    int32_t s = bounds.h / gameH;
-    if (bounds.w / gameW < s) s = bounds.w / gameW;
-    return s < 1 ? 1 : s;
-}
-
-} // namespace
+#include "shell/sdl/WindowMode.h"
 
 int DesktopShell::run() {
     KeyMap keys(m_options.qwerty);
@@ -63,7 +50,7 @@ int DesktopShell::run() {
     if (m_options.fullscreen >= 0) config.fullscreen = m_options.fullscreen != 0;
 
     int32_t gameW = config.width, gameH = config.height;
-    int32_t scale = config.scale > 0 ? config.scale : fittingScale(gameW, gameH);
+    int32_t scale = scaleForScreen(config.scale, gameW, gameH);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     SDL_Window* window =
         SDL_CreateWindow("Korvane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, gameW * scale,
@@ -74,7 +61,6 @@ int DesktopShell::run() {
         return 2;
     }
     setWindowIcon(window);
-    if (config.fullscreen) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer) {
@@ -83,6 +69,17 @@ int DesktopShell::run() {
         SDL_Quit();
         return 2;
     }
+    // After the renderer, which may make the window anew.
+    FullscreenSwitch fullscreen;
+    if (config.fullscreen) fullscreen.set(window, true);
+    // The first picture after a size change can go to the drawable's old size;
+    // a cleared one takes that place.
+    auto clearWindow = [&] {
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        SDL_RenderPresent(renderer);
+    };
+    clearWindow();
     for (int i = 0; i < SDL_NumJoysticks(); ++i)
         if (SDL_IsGameController(i)) SDL_GameControllerOpen(i);
 
@@ -167,8 +164,9 @@ int DesktopShell::run() {
             bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
             if (key == SDLK_F11 || (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER))) {
                 if (!e.key.repeat) {
-                    bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-                    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+                    fullscreen.toggle(window);
+                    clearWindow();
+                    present();
                 }
                 dropText = true;
                 break;

@@ -27,6 +27,7 @@
       (renderer, format, access, w, h))                                                                      \
     X(SDL_Window*, SDL_CreateWindow, (const char* title, int x, int y, int w, int h, Uint32 flags),          \
       (title, x, y, w, h, flags))                                                                            \
+    X(void, SDL_Delay, (Uint32 ms), (ms))                                                                    \
     X(void, SDL_DestroyRenderer, (SDL_Renderer * renderer), (renderer))                                      \
     X(void, SDL_DestroyTexture, (SDL_Texture * texture), (texture))                                          \
     X(void, SDL_DestroyWindow, (SDL_Window * window), (window))                                              \
@@ -34,6 +35,12 @@
     X(SDL_GameControllerButton, SDL_GameControllerGetButtonFromString, (const char* str), (str))             \
     X(SDL_GameController*, SDL_GameControllerOpen, (int joystick_index), (joystick_index))                   \
     X(const char*, SDL_GetCurrentVideoDriver, (void), ())                                                    \
+    X(int, SDL_GetDisplayBounds, (int displayIndex, SDL_Rect* rect), (displayIndex, rect))                   \
+    X(int, SDL_GetWindowDisplayIndex, (SDL_Window * window), (window))                                       \
+    X(void, SDL_GetWindowPosition, (SDL_Window * window, int* x, int* y), (window, x, y))                    \
+    X(void, SDL_PumpEvents, (void), ())                                                                      \
+    X(void, SDL_SetWindowPosition, (SDL_Window * window, int x, int y), (window, x, y))                      \
+    X(void, SDL_SetWindowSize, (SDL_Window * window, int w, int h), (window, w, h))                          \
     X(int, SDL_GetDisplayUsableBounds, (int displayIndex, SDL_Rect* rect), (displayIndex, rect))             \
     X(const char*, SDL_GetError, (void), ())                                                                 \
     X(SDL_Keycode, SDL_GetKeyFromName, (const char* name), (name))                                           \

@@ -1,5 +1,7 @@
 """Reads an X window dump (xwd) and checks that it shows a picture: the game's
 frame, not a black or single-colour window. Optionally writes it as a PNG.
+Prints the dump's size, its colours, its share of black and the box around
+everything that is not black.
 usage: xwd_check.py DUMP [PNG]"""
 import struct
 import sys
@@ -35,5 +37,9 @@ if len(sys.argv) > 2:
     write_png(sys.argv[2], width, height, pixels)
 colours = len(set(pixels))
 black = sum(1 for p in pixels if p == (0, 0, 0))
-print(f'{width}x{height}, {colours} colours, {100 * black // max(1, len(pixels))}% black')
+lit = [i for i, p in enumerate(pixels) if p != (0, 0, 0)]
+xs = [i % width for i in lit] or [0]
+ys = [i // width for i in lit] or [0]
+box = f'{max(xs) - min(xs) + 1}x{max(ys) - min(ys) + 1}+{min(xs)}+{min(ys)}'
+print(f'{width}x{height}, {colours} colours, {100 * black // max(1, len(pixels))}% black, picture {box}')
 sys.exit(0 if colours >= 16 and black < 0.9 * len(pixels) else 1)
