@@ -1,7 +1,32 @@
 #include "shell/sdl/SdlWaveOutput.h"
 
 #include <cstring>
+#include <dlfcn.h>
+#include <string>
 #include <vector>
+
+#include "runtime/Diagnostics.h"
+
+namespace {
+
+// ALSA writes its own lines to stderr when it finds no sound card, before SDL
+// gives up on it and says why itself. Its error handler is set to one that says
+// nothing, so a machine without sound plays silently with one line of ours.
+void quietAlsaHandler(const char*, int, const char*, int, const char*, ...) {}
+
+void silenceAlsa() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+    if (!alsa) return; // SDL will not use ALSA either
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    auto setHandler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+    if (setHandler) setHandler(quietAlsaHandler);
+    // The library stays open: SDL opens the same one, with the handler set.
+}
+
+} // namespace
 
 SdlWaveOutput::~SdlWaveOutput() {
     close();
@@ -9,7 +34,11 @@ SdlWaveOutput::~SdlWaveOutput() {
 
 bool SdlWaveOutput::open(DoneCallback callback, void* user) {
     if (m_device) return true;
-    if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    silenceAlsa();
+    if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        reportProblem("no sound", nullptr, (std::string(SDL_GetError()) + "; playing without sound").c_str());
+        return false;
+    }
     SDL_AudioSpec want{};
     want.freq = 8000;
     want.format = AUDIO_S16SYS;
@@ -19,7 +48,11 @@ bool SdlWaveOutput::open(DoneCallback callback, void* user) {
     want.userdata = this;
     SDL_AudioSpec have{};
     m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (!m_device) return false;
+    if (!m_device) {
+        reportProblem("no sound device", nullptr,
+                      (std::string(SDL_GetError()) + "; playing without sound").c_str());
+        return false;
+    }
     m_callback = callback;
     m_user = user;
     m_position = 0;
