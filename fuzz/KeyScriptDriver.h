@@ -1,8 +1,8 @@
 #pragma once
-// The key script reader on some text, for the fuzz target and the replay of kept
-// inputs: a script that parses must give events the headless run can deliver
-// (in time order, known kinds, key codes and tap positions in range, every tap
-// followed by its release), and one that does not must name its line and
+// The key script reader on some text, for the fuzz target (a header, so that a test
+// can replay what it finds): a script that parses must give events the headless run
+// can deliver (in time order, known kinds, key codes and tap positions in range,
+// every tap followed by its release), and one that does not must name its line and
 // leave no events behind.
 #include <cstdint>
 #include <cstdio>

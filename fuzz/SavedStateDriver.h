@@ -1,12 +1,12 @@
 #pragma once
-// The saved state on some bytes, for the fuzz target and the replay of kept inputs:
-// the bytes become the file "korvane" beside a copy of the game's data, and the
-// whole game plays headless from it for a few seconds of game time: the menu
-// (resumed when it offers to), the briefing, then driving, turning, aiming and
-// firing in the mission. The game must come to its end on its own and leave a
-// whole 24-byte saved state behind. Everything the game takes from the file (side,
-// front, difficulty, enemies, sound, the player's tank and position) is used
-// the way a real session uses it.
+// The saved state on some bytes, for the fuzz target (a header, so that a test can
+// replay what it finds): the bytes become the file "korvane" beside a copy of the
+// game's data, and the whole game plays headless from it for a few seconds of game
+// time: the menu (resumed when it offers to), the briefing, then driving, turning,
+// aiming and firing in the mission. The game must stop when the script ends (a hang
+// is the fuzzer's timeout) and leave a whole 24-byte saved state behind. Everything
+// the game takes from the file (side, front, difficulty, enemies, sound, the
+// player's tank and position) is used the way a real session uses it.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>

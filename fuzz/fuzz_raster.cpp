@@ -1,7 +1,7 @@
 // libFuzzer target: the triangle rasterizer's fast path against its plain reference.
 // The bytes are read as 32-bit words: a texture choice and a clip rectangle, then
-// up to 24 faces, each either three camera-space vertices for drawTriangle or three screen
-// vertices for fillTriangle. Both paths draw into twin frames over the same
+// up to 24 faces, each either three camera-space vertices for drawTriangle or three
+// screen vertices for fillTriangle. Both paths draw into twin frames over the same
 // background; any pixel, depth entry or split count that differs aborts.
 //
 // The frame is small and a face may split only 128 times (the splitting is the
