@@ -3,34 +3,14 @@
 // bytes to a reader as its file(s) in a scratch data folder, then use everything
 // the reader produced the way the game does.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "fuzz/ScratchFiles.h"
 #include "media/ModelPackage.h"
 #include "media/Vilib.h"
-#include "runtime/Files.h"
 #include "runtime/Runtime.h"
 
 namespace readerdrivers {
-
-// A scratch folder made the program folder; removed at exit by the caller's choice.
-inline const std::string& scratchFolder() {
-    static std::string folder = [] {
-        char pattern[] = "/tmp/korvane-fuzz-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::string(made ? made : "/tmp");
-    }();
-    setProgramFolder(folder.c_str());
-    return folder;
-}
-
-inline void writeFile(const std::string& name, const uint8_t* data, size_t size) {
-    std::FILE* f = std::fopen((scratchFolder() + "/" + name).c_str(), "wb");
-    if (!f) return;
-    if (size) std::fwrite(data, 1, size, f);
-    std::fclose(f);
-}
 
 // The bytes become the archive "fz" (parts of 32768 bytes); every picture is
 // decoded and drawn, at full and half size, into a small frame.

@@ -2,7 +2,9 @@
 // The terrain's fast column march against the plain reference march on whatever
 // ground the SWF reader makes of some bytes; used by the fuzz target and by the
 // replay of kept inputs. The fast path must stay bit-identical to the reference on
-// every map, well formed or not.
+// every map, well formed or not. The fuzz target draws a small frame, so that one
+// run costs little more than building the map; kept inputs replay at the frame size
+// they were found at as well.
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -14,7 +16,9 @@
 
 namespace terraindriver {
 
-inline constexpr int32_t kWidth = 48, kHeight = 64;
+// The frame the fuzz target draws, and the one it drew before (when the kept inputs were found).
+inline constexpr int32_t kWidth = 32, kHeight = 32;
+inline constexpr int32_t kFormerWidth = 48, kFormerHeight = 64;
 
 // Little-endian word k of the input's last 16 bytes (zero where the input is shorter).
 inline uint32_t tailWord(const uint8_t* data, size_t size, int k) {
@@ -28,23 +32,23 @@ inline uint32_t tailWord(const uint8_t* data, size_t size, int k) {
 
 // Renders the rectangle through both paths from the same column tops and region
 // walk; false, with the rectangle on stderr, when they differ.
-inline bool compare(Vterrain* view, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-    static IntArray fast = IntArray::create(kWidth * kHeight);
-    static IntArray reference = IntArray::create(kWidth * kHeight);
-    int16_t tops[kWidth], referenceTops[kWidth];
-    std::copy(view->columnTop.data, view->columnTop.data + kWidth, tops);
+inline bool compare(Vterrain* view, int32_t width, int32_t height, int32_t x0, int32_t y0, int32_t x1,
+                    int32_t y1) {
+    IntArray fast = IntArray::create(width * height);
+    IntArray reference = IntArray::create(width * height);
+    std::vector<int16_t> tops(view->columnTop.data, view->columnTop.data + width), referenceTops(width);
     // Region lookups on a row move that row's walk, and where a row's last crossing
     // names a region the answer right of it depends on the walk: both paths start
     // from the same walk positions.
     const IntArray& cursors = view->map->rowCursor;
     std::vector<int32_t> walk(cursors.data, cursors.data + cursors.length);
-    view->renderColumnsReference(reference, kWidth, kHeight, x0, y0, x1, y1);
-    std::copy(view->columnTop.data, view->columnTop.data + kWidth, referenceTops);
-    std::copy(tops, tops + kWidth, view->columnTop.data);
+    view->renderColumnsReference(reference, width, height, x0, y0, x1, y1);
+    std::copy(view->columnTop.data, view->columnTop.data + width, referenceTops.begin());
+    std::copy(tops.begin(), tops.end(), view->columnTop.data);
     std::copy(walk.begin(), walk.end(), cursors.data);
-    view->renderColumns(fast, kWidth, kHeight, x0, y0, x1, y1);
-    if (!std::equal(fast.data, fast.data + kWidth * kHeight, reference.data) ||
-        !std::equal(referenceTops, referenceTops + kWidth, view->columnTop.data)) {
+    view->renderColumns(fast, width, height, x0, y0, x1, y1);
+    if (!std::equal(fast.data, fast.data + width * height, reference.data) ||
+        !std::equal(referenceTops.begin(), referenceTops.end(), view->columnTop.data)) {
         std::fprintf(stderr, "fast and reference terrain differ (rect %d,%d %d,%d)\n", x0, y0, x1, y1);
         return false;
     }
@@ -52,8 +56,9 @@ inline bool compare(Vterrain* view, int32_t x0, int32_t y0, int32_t x1, int32_t 
 }
 
 // The bytes as the battlefield drawing (their last 16 bytes also choose the camera,
-// a sub-rectangle and a crater): true when both paths draw the same frames.
-inline bool pathsAgree(const uint8_t* data, size_t size) {
+// a sub-rectangle and a crater): true when both paths draw the same frames of
+// width x height.
+inline bool pathsAgree(const uint8_t* data, size_t size, int32_t width = kWidth, int32_t height = kHeight) {
     initRuntime();
     readerdrivers::writeFile("layout", data, size);
     Ref<VpolyTerrain> map(new VpolyTerrain());
@@ -65,13 +70,13 @@ inline bool pathsAgree(const uint8_t* data, size_t size) {
     map->buildHeights();
 
     static Ref<GroundPictures> pictures(new GroundPictures());
-    Ref<Vterrain> view(new Vterrain(kWidth, kHeight));
+    Ref<Vterrain> view(new Vterrain(width, height));
     view->map = map;
     view->library = pictures;
     const uint32_t a = tailWord(data, size, 0), b = tailWord(data, size, 1);
     const uint32_t c = tailWord(data, size, 2), d = tailWord(data, size, 3);
     view->focalLength = 8 + static_cast<int32_t>(d % 120);
-    view->setHorizon(static_cast<int32_t>((d >> 8) % kHeight));
+    view->setHorizon(static_cast<int32_t>((d >> 8) % static_cast<uint32_t>(height)));
     const fixed x = static_cast<fixed>(a % (1024u << 15)) - (256 << 15);
     const fixed z = static_cast<fixed>(b % (1024u << 15)) - (256 << 15);
     view->m_x = x;
@@ -81,14 +86,14 @@ inline bool pathsAgree(const uint8_t* data, size_t size) {
     view->setSky(22933, 3381759);
     bool same = true;
     if (view->columnTop.data && view->sky.data) {
-        same = compare(view.get(), 0, 0, kWidth, kHeight);
+        same = compare(view.get(), width, height, 0, 0, width, height);
         // A sub-rectangle over the frame just drawn, then the same after a crater.
-        const int32_t x0 = static_cast<int32_t>((d >> 16) % kWidth),
-                      y0 = static_cast<int32_t>((d >> 24) % kHeight);
-        same = same && compare(view.get(), x0, y0, kWidth, kHeight);
+        const int32_t x0 = static_cast<int32_t>((d >> 16) % static_cast<uint32_t>(width)),
+                      y0 = static_cast<int32_t>((d >> 24) % static_cast<uint32_t>(height));
+        same = same && compare(view.get(), width, height, x0, y0, width, height);
         map->crater(x + (8 << 15), 0, z - (12 << 15), static_cast<fixed>(1 + (a >> 28)) << 15);
-        std::fill(view->columnTop.data, view->columnTop.data + kWidth, int16_t{0});
-        same = same && compare(view.get(), 0, 0, kWidth, kHeight);
+        std::fill(view->columnTop.data, view->columnTop.data + width, int16_t{0});
+        same = same && compare(view.get(), width, height, 0, 0, width, height);
     }
     view->destroyTree();
     map->destroyTree();

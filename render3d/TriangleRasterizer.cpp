@@ -341,16 +341,16 @@ void TriangleRasterizer::drawPieces(const ScreenVertex& q1, const ScreenVertex& 
 
 void TriangleRasterizer::drawTriangle(const ScreenVertex& p1, const ScreenVertex& p2,
                                       const ScreenVertex& p3) {
-    m_splitsLeft = kMaxSplitsPerFace;
+    m_splitsLeft = m_splitBudget;
     drawPieces<false>(p1, p2, p3, 0);
-    m_splitCount += kMaxSplitsPerFace - m_splitsLeft;
+    m_splitCount += m_splitBudget - m_splitsLeft;
 }
 
 void TriangleRasterizer::drawTriangleReference(const ScreenVertex& p1, const ScreenVertex& p2,
                                                const ScreenVertex& p3) {
-    m_splitsLeft = kMaxSplitsPerFace;
+    m_splitsLeft = m_splitBudget;
     drawPieces<true>(p1, p2, p3, 0);
-    m_splitCount += kMaxSplitsPerFace - m_splitsLeft;
+    m_splitCount += m_splitBudget - m_splitsLeft;
 }
 
 void TriangleRasterizer::fillTriangle(const FillVertex& a, const FillVertex& b, const FillVertex& c) {

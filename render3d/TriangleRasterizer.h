@@ -103,6 +103,11 @@ public:
     void drawTriangleReference(const ScreenVertex& p1, const ScreenVertex& p2, const ScreenVertex& p3);
     void fillTriangleReference(const FillVertex& a, const FillVertex& b, const FillVertex& c);
 
+    // The most times one face may be split before the rest of it is dropped:
+    // kMaxSplitsPerFace unless lowered (the differential fuzz target keeps each
+    // face cheap this way; both forms stop at the same piece).
+    void setSplitBudget(uint32_t splits) { m_splitBudget = splits; }
+
     // How many times drawTriangle (either form) has called a fill; for tests and benchmarks.
     uint64_t fillCount() const { return m_fillCount; }
     // How many times drawTriangle (either form) has split a piece into four.
@@ -147,5 +152,6 @@ private:
     int32_t m_flatColour = kMissingTextureColour;
     uint64_t m_fillCount = 0;
     uint64_t m_splitCount = 0;
+    uint32_t m_splitBudget = kMaxSplitsPerFace;
     uint32_t m_splitsLeft = 0; // of the face being drawn
 };

@@ -142,6 +142,13 @@ void DesktopConfig::parse(const std::string& text, const std::string& fileName, 
                             "'");
                     ok = false;
                 }
+                if (section == "keys") {
+                    const SDL_Keycode key = SDL_GetKeyFromName(item.c_str());
+                    if ((key == SDLK_RETURN && code != 5) || (key == SDLK_ESCAPE && code != 7)) {
+                        problem("Return and Escape stay select and back");
+                        continue;
+                    }
+                }
                 names.push_back(item);
             }
             if (!ok || names.empty()) continue;

@@ -51,6 +51,8 @@ int32_t KeyMap::codeForButton(SDL_GameControllerButton button) const {
 }
 
 void KeyMap::bindKey(SDL_Keycode key, int32_t code) {
+    // Return and escape keep select and back whatever they are named for.
+    if ((key == SDLK_RETURN && code != 5) || (key == SDLK_ESCAPE && code != 7)) return;
     m_keys.push_back({key, code});
 }
 

@@ -23,7 +23,8 @@ public:
     // The game code of a controller button, 0 when unbound.
     int32_t codeForButton(SDL_GameControllerButton button) const;
 
-    // Binds a key or a button to a game code (added to the defaults).
+    // Binds a key or a button to a game code (added to the defaults). Return and
+    // escape are never bound to another code than select and back.
     void bindKey(SDL_Keycode key, int32_t code);
     void bindButton(SDL_GameControllerButton button, int32_t code);
     // Removes every binding of the game code but the fixed ones (return, escape).

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 
 #include "runtime/Files.h"
 #include "runtime/FolderFixture.h"

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "runtime/Diagnostics.h"
 #include "runtime/Files.h"
@@ -27,7 +28,7 @@ class FolderFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         folder = std::filesystem::temp_directory_path() /
-                 ("korvane-files-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                 ("korvane-files-" + std::to_string(getpid()) + "-" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);

@@ -77,6 +77,23 @@ TEST(DesktopConfig, BindingsReplaceDefaultsButReturnAndEscapeStay) {
     EXPECT_EQ(keys.codeForButton(SDL_CONTROLLER_BUTTON_Y), 0);
 }
 
+TEST(DesktopConfig, ReturnAndEscapeAreNeverBoundAway) {
+    // By name, and by the character a one-letter key name stands for.
+    KeyMap keys;
+    DesktopConfig config;
+    std::vector<std::string> problems;
+    config.parse("[keys]\nback = Return, Q\nmenu = Escape\nsoft = \x1b\nfire = \r, Space\n", "k.ini", keys,
+                 problems);
+    ASSERT_EQ(problems.size(), 3u);
+    EXPECT_EQ(problems[0], "k.ini:2: Return and Escape stay select and back");
+    EXPECT_EQ(keys.codeForKey(SDLK_RETURN), 5);
+    EXPECT_EQ(keys.codeForKey(SDLK_ESCAPE), 7);
+    EXPECT_EQ(keys.codeForKey(SDLK_q), 7); // the rest of the line holds
+    EXPECT_EQ(keys.codeForKey(SDLK_SPACE), 5);
+    keys.bindKey(SDLK_ESCAPE, 6);
+    EXPECT_EQ(keys.codeForKey(SDLK_ESCAPE), 7);
+}
+
 TEST(DesktopConfig, BadLinesAreReportedWithTheirNumberAndIgnored) {
     KeyMap keys;
     DesktopConfig config;

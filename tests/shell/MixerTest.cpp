@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "runtime/Clock.h"
@@ -52,9 +53,9 @@ class Mixer : public ::testing::Test {
 protected:
     void SetUp() override {
         useVirtualClock(1000);
-        folder =
-            std::filesystem::temp_directory_path() /
-            (std::string("korvane-mixer-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder = std::filesystem::temp_directory_path() /
+                 (std::string("korvane-mixer-") + std::to_string(getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(folder);
     }
     void TearDown() override {

@@ -51,6 +51,10 @@ done
 sleep 4.5
 shown=
 for _ in $(seq 20); do
+  # The window is looked up again each time: the one first found may have been
+  # replaced by the renderer since.
+  found=$(xdotool search --name '^Korvane$' 2>/dev/null | tail -n 1)
+  [ -n "$found" ] && window=$found
   if xwd -id "$window" -silent >"$work/shot.xwd" 2>/dev/null &&
     python3 "$here/xwd_check.py" "$work/shot.xwd" "$work/shot.png" >"$work/check.log"; then
     shown=1
@@ -58,8 +62,14 @@ for _ in $(seq 20); do
   fi
   sleep 0.5
 done
-cat "$work/check.log"
-[ -n "$shown" ] || { echo "FAIL: the window does not show the game"; exit 1; }
+[ -f "$work/check.log" ] && cat "$work/check.log"
+if [ -z "$shown" ]; then
+  echo "FAIL: the window does not show the game"
+  kill -0 "$gpid" 2>/dev/null && echo "(the game still runs)" || echo "(the game has ended)"
+  kill -0 "$xpid" 2>/dev/null || echo "(the X server has ended)"
+  cat "$work/game.log"
+  exit 1
+fi
 grep -q '^480x640,' "$work/check.log" || { echo "FAIL: the window is not the game's 240x320 at scale 2"; exit 1; }
 
 # Up wraps to Exit; Return chooses it.

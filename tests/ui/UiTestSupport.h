@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "runtime/Files.h"
@@ -80,9 +81,9 @@ class DataFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         initRuntime();
-        folder =
-            std::filesystem::temp_directory_path() /
-            (std::string("korvane-ui-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder = std::filesystem::temp_directory_path() /
+                 (std::string("korvane-ui-") + std::to_string(getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(folder);
         setProgramFolder(folder.string().c_str());
     }
