@@ -23,8 +23,8 @@ int drainedHook(int32_t) {
 int* volatile g_kept = nullptr;
 
 bool underAddressSanitizer() {
-#if defined(__SANITIZE_ADDRESS__)
-    return true; // ASan reports a refused size itself instead of returning null
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return true; // the sanitizers report a refused size themselves instead of returning null
 #else
     return false;
 #endif
