@@ -37,7 +37,7 @@ int DesktopShell::run() {
         return 2;
     }
     std::string whyNot;
-    if (!config.load(configPath, keys, problems, whyNot))
+    if (!config.load(configPath, keys, problems, whyNot, m_options.configPath.empty()))
         reportProblem("settings", configPath.c_str(), (whyNot + "; using the defaults").c_str());
     for (const std::string& p : problems) reportProblem("settings", p.c_str(), "line ignored");
     if (m_options.width > 0) {

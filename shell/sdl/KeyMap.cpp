@@ -50,10 +50,13 @@ int32_t KeyMap::codeForButton(SDL_GameControllerButton button) const {
     return 0;
 }
 
+bool KeyMap::mayBind(SDL_Keycode key, int32_t code) {
+    return !((key == SDLK_RETURN && code != 5) || (key == SDLK_ESCAPE && code != 7));
+}
+
 void KeyMap::bindKey(SDL_Keycode key, int32_t code) {
     // Return and escape keep select and back whatever they are named for.
-    if ((key == SDLK_RETURN && code != 5) || (key == SDLK_ESCAPE && code != 7)) return;
-    m_keys.push_back({key, code});
+    if (mayBind(key, code)) m_keys.push_back({key, code});
 }
 
 void KeyMap::bindButton(SDL_GameControllerButton button, int32_t code) {

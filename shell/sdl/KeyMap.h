@@ -27,6 +27,8 @@ public:
     // escape are never bound to another code than select and back.
     void bindKey(SDL_Keycode key, int32_t code);
     void bindButton(SDL_GameControllerButton button, int32_t code);
+    // Whether the key may be bound to the code: return and escape only to select and back.
+    static bool mayBind(SDL_Keycode key, int32_t code);
     // Removes every binding of the game code but the fixed ones (return, escape).
     void clearCode(int32_t code);
 

@@ -121,6 +121,44 @@ TEST(DesktopConfig, BadLinesAreReportedWithTheirNumberAndIgnored) {
     EXPECT_TRUE(problems.empty());
 }
 
+// The key '#' can be bound (quoted or by the word hash) although '#' starts a
+// comment; an empty binding and an unknown section are said once each.
+TEST(DesktopConfig, TheHashKeyEmptyBindingsAndUnknownSections) {
+    KeyMap keys;
+    DesktopConfig config;
+    std::vector<std::string> problems;
+    config.parse("[keys]\nfire = \"#\", Space # the hash key and space\nsoft = hash\nstar =\nstar = # none\n"
+                 "[sound]\nvolume = 3\nmusic = off\n[window]\nscale=2#3\n",
+                 "k.ini", keys, problems);
+    EXPECT_EQ(keys.codeForKey(SDLK_HASH), 6); // the later binding wins
+    EXPECT_EQ(keys.codeForKey(SDLK_SPACE), 5);
+    EXPECT_EQ(keys.codeForKey(SDLK_F8), 42); // the empty star lines changed nothing
+    ASSERT_EQ(problems.size(), 4u);
+    EXPECT_EQ(problems[0], "k.ini:4: no key given for star (a key named # is written \"#\" or hash)");
+    EXPECT_EQ(problems[1], "k.ini:5: no key given for star (a key named # is written \"#\" or hash)");
+    EXPECT_EQ(problems[2], "k.ini:6: unknown section [sound]; its settings are ignored");
+    EXPECT_EQ(problems[3], "k.ini:10: scale is a whole number from 0 to 16"); // "2#3" is no comment
+}
+
+// A settings file the player names is written where it is asked for, but no
+// folder is made for it; the default one gets its folders.
+TEST(DesktopConfig, OnlyTheDefaultPathGetsItsFoldersMade) {
+    namespace fs = std::filesystem;
+    const fs::path folder =
+        fs::temp_directory_path() / ("korvane-config-folders-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    KeyMap keys;
+    DesktopConfig config;
+    std::vector<std::string> problems;
+    std::string whyNot;
+    EXPECT_FALSE(config.load((folder / "a" / "k.ini").string(), keys, problems, whyNot, false));
+    EXPECT_EQ(whyNot, "no such file");
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_TRUE(config.load((folder / "b" / "k.ini").string(), keys, problems, whyNot, true));
+    EXPECT_TRUE(fs::exists(folder / "b" / "k.ini"));
+    fs::remove_all(folder);
+}
+
 // The settings file is written with its defaults on first start; a FIFO or a
 // folder in its place is refused at once (never waited on) and the defaults stay.
 TEST(DesktopConfig, LoadsOnlyARegularFile) {
