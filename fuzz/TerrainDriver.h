@@ -1,14 +1,15 @@
 #pragma once
-// The terrain's fast column march against the plain reference march on whatever
-// ground the SWF reader makes of some bytes; used by the fuzz target and by the
-// replay of kept inputs. The fast path must stay bit-identical to the reference on
-// every map, well formed or not.
+// The terrain's fast column march, on one thread and on several, against the plain
+// reference march on whatever ground the SWF reader makes of some bytes; used by the
+// fuzz target and by the replay of kept inputs. The fast path must stay bit-identical
+// to the reference on every map, well formed or not, with any number of threads.
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include "fuzz/ReaderDrivers.h"
 #include "render3d/Vterrain.h"
+#include "scene/RenderWorkers.h"
 #include "tests/render3d/GroundPictures.h"
 #include "ui/Vswf.h"
 
@@ -27,26 +28,36 @@ inline uint32_t tailWord(const uint8_t* data, size_t size, int k) {
 }
 
 // Renders the rectangle through both paths from the same column tops and region
-// walk; false, with the rectangle on stderr, when they differ.
+// walk, the fast one on one thread and with render workers of 3 and 8 threads;
+// false, with the rectangle on stderr, when any frame differs from the reference.
 inline bool compare(Vterrain* view, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     static IntArray fast = IntArray::create(kWidth * kHeight);
     static IntArray reference = IntArray::create(kWidth * kHeight);
+    static IntArray before = IntArray::create(kWidth * kHeight);
+    static Ref<RenderWorkers> pools[] = {nullptr, new RenderWorkers(3), new RenderWorkers(8)};
     int16_t tops[kWidth], referenceTops[kWidth];
     std::copy(view->columnTop.data, view->columnTop.data + kWidth, tops);
+    std::copy(fast.data, fast.data + kWidth * kHeight, before.data);
     // Region lookups on a row move that row's walk, and where a row's last crossing
-    // names a region the answer right of it depends on the walk: both paths start
+    // names a region the answer right of it depends on the walk: every path starts
     // from the same walk positions.
     const IntArray& cursors = view->map->rowCursor;
     std::vector<int32_t> walk(cursors.data, cursors.data + cursors.length);
     view->renderColumnsReference(reference, kWidth, kHeight, x0, y0, x1, y1);
     std::copy(view->columnTop.data, view->columnTop.data + kWidth, referenceTops);
-    std::copy(tops, tops + kWidth, view->columnTop.data);
-    std::copy(walk.begin(), walk.end(), cursors.data);
-    view->renderColumns(fast, kWidth, kHeight, x0, y0, x1, y1);
-    if (!std::equal(fast.data, fast.data + kWidth * kHeight, reference.data) ||
-        !std::equal(referenceTops, referenceTops + kWidth, view->columnTop.data)) {
-        std::fprintf(stderr, "fast and reference terrain differ (rect %d,%d %d,%d)\n", x0, y0, x1, y1);
-        return false;
+    for (const Ref<RenderWorkers>& pool : pools) {
+        std::copy(tops, tops + kWidth, view->columnTop.data);
+        std::copy(walk.begin(), walk.end(), cursors.data);
+        std::copy(before.data, before.data + kWidth * kHeight, fast.data);
+        view->renderWorkers = pool;
+        view->renderColumns(fast, kWidth, kHeight, x0, y0, x1, y1);
+        view->renderWorkers = nullptr;
+        if (!std::equal(fast.data, fast.data + kWidth * kHeight, reference.data) ||
+            !std::equal(referenceTops, referenceTops + kWidth, view->columnTop.data)) {
+            std::fprintf(stderr, "fast and reference terrain differ (rect %d,%d %d,%d, %d threads)\n", x0, y0,
+                         x1, y1, pool ? pool->threads() : 1);
+            return false;
+        }
     }
     return true;
 }

@@ -218,6 +218,7 @@ void TriangleRasterizer::setTarget(int32_t* pixels, int16_t* depth, int32_t widt
     m_width = usable ? width : 0; // an unusable target clips everything away
     m_height = usable ? height : 0;
     setClip(0, 0, m_width, m_height);
+    setRowBand(0, m_height);
 }
 
 void TriangleRasterizer::setClip(int32_t left, int32_t top, int32_t right, int32_t bottom) {
@@ -226,6 +227,11 @@ void TriangleRasterizer::setClip(int32_t left, int32_t top, int32_t right, int32
     m_clipTop = clamp(top, m_height);
     m_clipRight = clamp(right, m_width);
     m_clipBottom = clamp(bottom, m_height);
+}
+
+void TriangleRasterizer::setRowBand(int32_t top, int32_t bottom) {
+    m_bandTop = top;
+    m_bandBottom = bottom;
 }
 
 void TriangleRasterizer::setProjection(int32_t focalLength, fixed centreX, fixed centreY) {
@@ -298,6 +304,8 @@ void TriangleRasterizer::drawPieces(const ScreenVertex& q1, const ScreenVertex& 
             if (rowHi == rowLo || rowHi < m_clipTop || rowLo >= m_clipBottom) return;
 
             if (colHi - colLo <= kMaxFillSpan && rowHi - rowLo <= kMaxFillSpan) {
+                // A piece with no row in the band has nothing to fill here.
+                if (rowHi <= m_bandTop || rowLo >= m_bandBottom) return;
                 auto fill = [this](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
                     ++m_fillCount;
                     FillVertex fa{a.sx, a.sy, a.z, a.s, a.t, a.shade};
@@ -378,12 +386,13 @@ void TriangleRasterizer::fillTriangle(const FillVertex& a, const FillVertex& b, 
     // First sample row at or below the top vertex, inside the clip, and the pre-step down to it.
     f.row = firstSample(a.sy);
     fixed pre = (a.sy & 0x7FFF) ? 0x8000 - (a.sy & 0x7FFF) : 0;
-    if (f.row < m_clipTop) {
-        pre += (m_clipTop - f.row) * 0x8000;
-        f.row = m_clipTop;
+    const int32_t top = fillTop(), bottom = fillBottom();
+    if (f.row < top) {
+        pre += (top - f.row) * 0x8000;
+        f.row = top;
     }
-    f.endB = std::min(m_clipBottom, ceilPixel(b.sy));
-    f.endC = std::min(m_clipBottom, ceilPixel(c.sy));
+    f.endB = std::min(bottom, ceilPixel(b.sy));
+    f.endC = std::min(bottom, ceilPixel(c.sy));
 
     // Left edge A-B; when it has no row, the first row switches to B-C.
     f.xL = a.sx;

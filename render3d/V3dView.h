@@ -12,7 +12,9 @@
 #include "scene/Viewport.h"
 
 // The viewport that shows a 3D scene: its children are scene nodes, and a node
-// carrying a model is drawn in 3D (so are its descendants).
+// carrying a model is drawn in 3D (so are its descendants). With render workers,
+// a model on a large rectangle is drawn in bands of rows on several threads, to
+// the same pixels as on one.
 //
 // Each flush runs layout (camera matrix from the view's position, heading and
 // tilt; the light turned into camera space; every 3D node given its camera
@@ -62,11 +64,10 @@ public:
     ShortArray depthBuffer;
     TriangleRasterizer rasterizer;
 
-private:
-    // Points the rasterizer at the current face's texture (or its flat colour).
-    void useMaterial(V3dMaterial* material);
-    V3dMaterial* m_boundMaterial = nullptr;
-    const int32_t* m_boundTexels = nullptr;
+    // Band drawing's limits: a model's rectangle is split into bands only when it
+    // has this many pixels per band and rows per band at least.
+    static constexpr int64_t kMinBandArea = 16384;
+    static constexpr int32_t kMinBandRows = 16;
 };
 
 // The shared vertex buffers, indexed by vertex number: camera x, y, z, screen x,

@@ -65,6 +65,9 @@ public:
     ShortArray columnTop;
 
 private:
+    // Per render participant, a copy of the map's row cursors (rows + 1 entries,
+    // rounded up to 16) for its region walk.
+    IntArray m_cursorCopies;
     // Cuts the rectangle to the target, columnTop and sky, so that a render writes
     // only inside them; false when nothing is left to render (or no map, target or
     // focal length). Both render paths start with it.

@@ -106,6 +106,8 @@ void Viewport::present(const IntArray& store, int32_t w, int32_t h, int32_t x0, 
 
 void Viewport::flush() {
     if (!isRunning()) return;
+    // Woken now, the workers are up by the time layout is done and the drawing needs them.
+    if (renderWorkers && !m_parent) renderWorkers->expectWork();
     Rect rects[kMaxDirty];
     int32_t count = 0;
     IntArray store;

@@ -7,6 +7,7 @@
 #include "runtime/CountedArray.h"
 #include "runtime/Ref.h"
 #include "runtime/Vdisplay.h"
+#include "scene/RenderWorkers.h"
 #include "scene/Vsprite.h"
 
 // A scene node that owns a 32-bit pixel store (0xRRGGBB in the low 24 bits, a
@@ -107,6 +108,10 @@ public:
     int32_t dirtyCount() const { return m_dirtyCount / 4; }
 
     Ref<Vdisplay> m_shell;
+    // Worker threads that may share the drawing (null: the game thread alone). A
+    // root viewport wakes them at the start of a flush when they were busy in the
+    // last one; the views drawn in it hand them their work.
+    Ref<RenderWorkers> renderWorkers;
     std::array<std::atomic<uint32_t>, 2> m_keyBits{};
     ByteArray m_keyQueue;
     std::atomic<int32_t> m_keyRead{0};

@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "shell/core/RenderThreads.h"
 #include "shell/headless/HeadlessRun.h"
 #include "shell/sdl/DesktopShell.h"
 
@@ -23,6 +24,7 @@ const char kUsage[] =
     "  --fullscreen       start full screen (F11 or Alt+Enter toggles)\n"
     "  --config FILE      settings file (default $XDG_CONFIG_HOME/korvane/korvane.ini, written on first "
     "start)\n"
+    "  --threads N        threads drawing the frame (default: the cores available, at most 8; 1: one)\n"
     "\n"
     "Headless only:\n"
     "  --seed N           start tick of the virtual clock: the same seed plays the same game (default 1)\n"
@@ -104,6 +106,11 @@ int main(int argc, char** argv) {
             options.width = desktop.width = w;
             options.height = desktop.height = h;
             desktop.autoSize = 0;
+        } else if (arg == "--threads") {
+            const char* v = value("a number");
+            const int32_t threads = parseRenderThreads(v);
+            if (threads == 0) bad(v);
+            options.threads = desktop.threads = threads;
         } else if (arg == "--seed") {
             const char* v = value("a number");
             if (!parseInt(v, 0, 0xFFFFFFFFLL, n)) bad(v);

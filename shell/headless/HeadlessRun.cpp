@@ -7,6 +7,7 @@
 #include "math/Random.h"
 #include "runtime/Clock.h"
 #include "runtime/Files.h"
+#include "shell/core/RenderThreads.h"
 
 HeadlessGameDisplay::HeadlessGameDisplay(const std::string& audioOut, bool mute)
     : m_mute(mute), m_output(new HeadlessWaveOutput(audioOut)), m_mixer(new SoundMixer(m_output.get())) {}
@@ -65,6 +66,7 @@ int HeadlessRun::run() {
     theApp = new App();
     m_app = theApp.get();
     m_app->setShell(m_display.get());
+    m_app->setRenderThreads(m_options.threads > 0 ? m_options.threads : defaultRenderThreads());
     m_app->setSize(m_options.width, m_options.height);
     setVirtualSleepHook(&HeadlessRun::onSleep, this);
     m_app->run();

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "shell/core/RenderThreads.h"
+
 namespace {
 std::string trim(const std::string& s) {
     size_t a = s.find_first_not_of(" \t\r");
@@ -34,6 +36,11 @@ std::string DesktopConfig::defaultText() {
            "fullscreen = no\n"
            "# The game's own resolution, WxH, or 'auto' to follow the window.\n"
            "size = 240x320\n"
+           "\n"
+           "[render]\n"
+           "# Threads drawing the frame: auto (the cores available, at most 8) or a\n"
+           "# whole number; 1 draws on one thread.\n"
+           "threads = auto\n"
            "\n"
            "[keys]\n"
            "# Extra keys for a game key, comma separated, by SDL key name (Return, Escape,\n"
@@ -81,7 +88,7 @@ void DesktopConfig::parse(const std::string& text, const std::string& fileName, 
                 continue;
             }
             section = lower(trim(line.substr(1, line.size() - 2)));
-            if (section != "window" && section != "keys" && section != "controller")
+            if (section != "window" && section != "render" && section != "keys" && section != "controller")
                 problem("unknown section");
             continue;
         }
@@ -115,6 +122,16 @@ void DesktopConfig::parse(const std::string& text, const std::string& fileName, 
                 } else {
                     problem("size is WxH (64 to 4096) or auto");
                 }
+            } else {
+                problem("unknown setting '" + name + "'");
+            }
+        } else if (section == "render") {
+            if (name == "threads") {
+                const int32_t n = lower(value) == "auto" ? -1 : parseRenderThreads(value.c_str());
+                if (n == 0)
+                    problem("threads is auto or a whole number from 1");
+                else
+                    threads = n < 0 ? 0 : n;
             } else {
                 problem("unknown setting '" + name + "'");
             }

@@ -5,8 +5,8 @@
 
 #include "shell/sdl/KeyMap.h"
 
-// The desktop settings: window scale, full screen, the game's resolution and
-// the key and controller bindings, in one small INI file. Sound on or off is not
+// The desktop settings: window scale, full screen, the game's resolution, the
+// threads that draw, and the key and controller bindings, in one small INI file. Sound on or off is not
 // here: it stays in the saved state, as the game's menu sets it.
 struct DesktopConfig {
     int32_t scale = 0; // 0: the largest integer scale that fits the screen
@@ -14,6 +14,7 @@ struct DesktopConfig {
     bool autoSize = false; // the game's resolution follows the window
     int32_t width = 240;
     int32_t height = 320;
+    int32_t threads = 0; // threads drawing the frame (1 .. kMaxRenderThreads); 0: the default
 
     // Reads `text` into this configuration and `keys`; each bad line adds
     // "file:line: message" to `problems` and is otherwise ignored.
