@@ -16,7 +16,8 @@ std::vector<std::string> dataFolderCandidates(const std::string& executableFolde
     auto add = [&](const fs::path& folder) {
         std::string text = folder.lexically_normal().string();
         while (text.size() > 1 && text.back() == '/') text.pop_back();
-        if (std::find(candidates.begin(), candidates.end(), text) == candidates.end()) candidates.push_back(text);
+        if (std::find(candidates.begin(), candidates.end(), text) == candidates.end())
+            candidates.push_back(text);
     };
     fs::path self(executableFolder);
     add(self / "data");
@@ -28,7 +29,8 @@ std::vector<std::string> dataFolderCandidates(const std::string& executableFolde
 std::string findDataFolder(const std::vector<std::string>& candidates) {
     std::error_code error;
     for (const std::string& folder : candidates)
-        if (std::filesystem::is_regular_file(std::filesystem::path(folder) / "app0.bin", error)) return folder;
+        if (std::filesystem::is_regular_file(std::filesystem::path(folder) / "app0.bin", error))
+            return folder;
     return candidates.empty() ? std::string(".") : candidates.front();
 }
 
