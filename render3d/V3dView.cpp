@@ -273,23 +273,49 @@ void V3dView::drawModel(Vsprite* node, int32_t x0, int32_t y0, int32_t x1, int32
     // The face drawn last leaves its material current.
     if (model->corner1.length > 0) currentMaterial = faceMaterial(model, 0);
 
-    // A large rectangle is drawn in bands of rows, one rasterizer each, on the
-    // render workers; a small one does not repay the faces each band goes over.
-    const int32_t top = rasterizer.clipTop(), rows = rasterizer.clipBottom() - top;
-    const int64_t area = static_cast<int64_t>(rasterizer.clipRight() - rasterizer.clipLeft()) * rows;
-    int32_t bands = 1;
-    if (renderWorkers && renderWorkers->threads() > 1 && area >= kMinBandArea) {
-        const int64_t most = std::min<int64_t>(area / kMinBandArea, rows / kMinBandRows);
-        bands = static_cast<int32_t>(std::min<int64_t>(renderWorkers->threads(), most));
-    }
+    // A model that covers enough of the rectangle is drawn in bands of rows, one
+    // rasterizer each, on the render workers; a small one does not repay the faces
+    // each band goes over. The bands share out the rows between the model's
+    // highest and lowest vertex (all the rows where there is anything to fill when
+    // every vertex is in front), the first and last taking the rest of the clip.
+    int32_t top = rasterizer.clipTop(), bottom = rasterizer.clipBottom();
+    const int32_t first = top, last = bottom;
+    const int32_t bands = bandsFor(model, top, bottom);
     if (bands <= 1) {
         drawFaces(model, rasterizer);
         return;
     }
+    const auto edge = [&](int32_t band) {
+        return band == 0 ? first
+               : band == bands
+                   ? last
+                   : top + static_cast<int32_t>(static_cast<int64_t>(bottom - top) * band / bands);
+    };
     renderWorkers->run(bands, [&](int32_t, int32_t band) {
         TriangleRasterizer raster = rasterizer;
-        raster.setRowBand(top + static_cast<int32_t>(static_cast<int64_t>(rows) * band / bands),
-                          top + static_cast<int32_t>(static_cast<int64_t>(rows) * (band + 1) / bands));
+        raster.setRowBand(edge(band), edge(band + 1));
         drawFaces(model, raster);
     });
+}
+
+int32_t V3dView::bandsFor(const V3dModel* model, int32_t& top, int32_t& bottom) const {
+    if (!renderWorkers || renderWorkers->threads() <= 1) return 1;
+    // The rows of the projected vertices, when all of them are projected.
+    const VertexBuffers& b = vertexBuffers;
+    fixed highest = 0x7FFFFFFF, lowest = static_cast<int32_t>(0x80000000u);
+    bool projected = true;
+    for (int32_t v = 0; v < model->positionCount && projected; ++v) {
+        projected = b.invZ[v] != kUnprojected;
+        highest = std::min(highest, b.screenY[v]);
+        lowest = std::max(lowest, b.screenY[v]);
+    }
+    if (projected && model->positionCount > 0) {
+        top = std::max(top, highest >> 15);
+        bottom = std::min(bottom, static_cast<int32_t>((static_cast<int64_t>(lowest) + 0x7FFF) >> 15));
+    }
+    const int64_t area =
+        static_cast<int64_t>(rasterizer.clipRight() - rasterizer.clipLeft()) * (bottom - top);
+    if (bottom - top <= 0 || area < kMinBandArea) return 1;
+    const int64_t most = std::min<int64_t>(area / kMinBandArea, (bottom - top) / kMinBandRows);
+    return static_cast<int32_t>(std::min<int64_t>(renderWorkers->threads(), most));
 }

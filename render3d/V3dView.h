@@ -64,10 +64,16 @@ public:
     ShortArray depthBuffer;
     TriangleRasterizer rasterizer;
 
-    // Band drawing's limits: a model's rectangle is split into bands only when it
-    // has this many pixels per band and rows per band at least.
+    // Band drawing's limits: a model is drawn in bands only when each band has this
+    // many pixels and rows at least, between its highest and lowest vertex.
     static constexpr int64_t kMinBandArea = 16384;
     static constexpr int32_t kMinBandRows = 16;
+
+private:
+    // How many bands the model just transformed is drawn in (1: on this thread
+    // alone), and the rows they share out: [top, bottom) of the clip, narrowed to
+    // the model's vertices when every one of them is in front.
+    int32_t bandsFor(const V3dModel* model, int32_t& top, int32_t& bottom) const;
 };
 
 // The shared vertex buffers, indexed by vertex number: camera x, y, z, screen x,

@@ -210,9 +210,17 @@ inline fixed blendHeight(const int32_t* cell, fixed x, fixed z) {
            static_cast<int32_t>((static_cast<int64_t>(fz) * (cell[2] + terms[1] * fx)) >> 12);
 }
 
+// The entry cellIndex names, addressed in bytes: an entry is 16 bytes, so the
+// offset is the index's two bytes moved into place with no scaling left to do.
+inline const int32_t* cellAt(const int32_t* cells, fixed x, fixed z) {
+    const uint32_t offset =
+        ((static_cast<uint32_t>(z) >> 4) & 0xFF000) | ((static_cast<uint32_t>(x) >> 12) & 0xFF0);
+    return reinterpret_cast<const int32_t*>(reinterpret_cast<const char*>(cells) + offset);
+}
+
 // heightAt through the cell table.
 inline fixed tableHeight(const int32_t* cells, fixed x, fixed z) {
-    return blendHeight(cells + 4 * cellIndex(x, z), x, z);
+    return blendHeight(cellAt(cells, x, z), x, z);
 }
 
 // shadeColourValue(colour, k) in the low 24 bits, top byte 0. Each channel c becomes
@@ -352,7 +360,8 @@ template <bool kWalkRows> bool ColumnMarch::run() {
     // The rest of a draw step once the texels are known: texel, slope shade, and
     // the rows up to the ground's height; false when the column is full.
     const auto drawRows = [&]() __attribute__((always_inline)) {
-        uint32_t colour = static_cast<uint32_t>(texels[((pz >> 7) & 0xFC0) | ((px >> 13) & 63)]);
+        uint32_t colour = static_cast<uint32_t>(
+            texels[((static_cast<uint32_t>(pz) >> 7) & 0xFC0) | ((static_cast<uint32_t>(px) >> 13) & 63)]);
         if (cellTop & VpolyTerrain::kCellLevel)
             colour &= 0xFFFFFFu; // level ground: shading by 0 keeps the colour
         else
@@ -383,7 +392,11 @@ template <bool kWalkRows> bool ColumnMarch::run() {
         int32_t diff;
         // At or above the cell's highest corner the ray is above the ground.
         if (rayH >= cellTop) goto aboveGround;
-        h = blendHeight(cell, px, pz);
+        // A flat cell is its corners' height anywhere (word 0 holds it << 15).
+        if (cellTop & VpolyTerrain::kCellFlat)
+            h = cellTop >> 3;
+        else
+            h = blendHeight(cell, px, pz);
         diff = 8 * h - rayH;
         if (diff <= 0) {
         aboveGround:
@@ -408,7 +421,8 @@ template <bool kWalkRows> bool ColumnMarch::run() {
             continue;
         }
         static_assert(VpolyTerrain::kRegionSquaresPerRow == 2048);
-        int32_t r = squares[((pz >> 4) & 0xFF800) | ((px >> 13) & 0x7FF)];
+        int32_t r = squares[((static_cast<uint32_t>(pz) >> 4) & 0xFF800) |
+                            ((static_cast<uint32_t>(px) >> 13) & 0x7FF)];
         // A crossing in the square: the march's region cache. Where rows depend on their
         // walk, a cache hit and a lookup can answer differently, so the cache is used
         // only where the plain march's cache is on this row too (it holds the row of

@@ -38,6 +38,7 @@ public:
 
     // Copies the store into target: the part of (x0, y0, x1, y1) inside this
     // viewport's bounds and inside the target. Children are already in the store.
+    // With render workers, a large copy is shared out between them in bands of rows.
     void draw(const IntArray& target, int32_t w, int32_t h, int32_t x0, int32_t y0, int32_t x1,
               int32_t y1) override;
     // A nested viewport passes the rectangle to its parent. A root one clips it
@@ -127,6 +128,8 @@ public:
     IntArray m_dirty;
     int32_t m_dirtyCount = 0;
 
+    // The least a band of a copy shared out between render workers holds, in bytes.
+    static constexpr int64_t kCopyBand = 256 * 1024;
     static constexpr int32_t kKeyRingSize = 10;
     static constexpr int32_t kMaxDirty = 32;
     static constexpr int32_t kHeldKeyLimit = 57;
