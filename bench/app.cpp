@@ -187,7 +187,7 @@ void missionFrames(benchmark::State& state, int32_t pauseMs) {
 
         timed = true;
         if (pauseMs > 0 && app->renderWorkers)
-            app->renderWorkers->setSpin(200, static_cast<int32_t>(state.range(3)));
+            app->renderWorkers->setSpin(500, static_cast<int32_t>(state.range(3)));
         Tank* player = app->player.get();
         // The panel shown (as when a value changed); the hint bar stays closed,
         // since an open bar would hold the tank.
@@ -253,7 +253,9 @@ void MissionFramePaced(benchmark::State& state) {
     missionFrames(state, 20);
 }
 BENCHMARK(MissionFramePaced)
+    ->Args({240, 320, 1, 0})
     ->ArgsProduct({{240}, {320}, {0}, {0, 4000}})
+    ->Args({960, 1280, 1, 0})
     ->ArgsProduct({{960}, {1280}, {0}, {0, 4000}})
     ->UseManualTime()
     ->Iterations(100)

@@ -127,6 +127,8 @@ public:
     // smoothLines (into `heights`) say so themselves (crater updates the cell table
     // around the crater instead of having it built anew).
     void heightsChanged() { ++m_heightsVersion; }
+    // Changes whenever the heights or the regions do (as far as the map is told).
+    uint64_t version() const { return (static_cast<uint64_t>(m_heightsVersion) << 32) | m_regionsVersion; }
 
     bool valueTableFull() const { return m_valueTableFull; }
     bool edgeStoreFull() const { return m_edgeStoreFull; }

@@ -109,7 +109,7 @@ private:
     std::atomic<int32_t> m_finished{0};
     std::atomic<bool> m_stopping{false};
     std::atomic<int32_t> m_sleeping{0};
-    std::atomic<int32_t> m_spinAfterRun{200};
+    std::atomic<int32_t> m_spinAfterRun{500};
     std::atomic<int32_t> m_spinAfterWake{4000};
     std::mutex m_sleepLock;
     std::condition_variable m_wakeup;

@@ -388,6 +388,61 @@ TEST(Terrain, SkyGradientEndsAtTheGroundLine) {
     view->destroyTree();
 }
 
+// A wipe draws the view in bands of columns, full height, into its own store: with
+// render workers every column is rendered at the first band, and the later bands
+// take theirs from that image for as long as nothing changes. Whatever happens
+// between the bands (a crater, a move, another rectangle), the frames, stores and
+// column tops are those of a view drawing band by band on one thread.
+TEST(Terrain, BandsOfAWipeDrawWithWorkersWhatTheyDrawWithout) {
+    Ref<VpolyTerrain> map = makeGround(10);
+    map->regionSquares();
+    ASSERT_FALSE(map->hasWalkDependentRows()) << "a map whose rows may go to the workers";
+    View one(130, 96, map), many(130, 96, map);
+    many.view->renderWorkers = new RenderWorkers(4);
+    IntArray oneFrame = IntArray::create(130 * 96), manyFrame = IntArray::create(130 * 96);
+    std::mt19937 random(8);
+    for (int32_t wipe = 0; wipe < 12; ++wipe) {
+        const fixed x = static_cast<fixed>(random() % (512 * kUnit)),
+                    z = static_cast<fixed>(random() % (512 * kUnit));
+        const angle heading = static_cast<angle>(random() & 0x7FFF);
+        for (View* v : {&one, &many}) {
+            v->aim(x, z, (3 + wipe % 4) * kUnit, heading);
+            v->view->layout(0, 0, 0x8000);
+        }
+        for (int32_t band = 0; band * 20 < 130; ++band) {
+            // Now and then something between two bands: a crater in view, a small
+            // move, a rectangle that is not a band, a render elsewhere that moves
+            // the column tops.
+            const int32_t happening = static_cast<int32_t>(random() % 10);
+            const fixed ahead = 12 * kUnit;
+            const fixed cx = x + fmul(fsin(heading), ahead), cz = z - fmul(fcos(heading), ahead);
+            for (View* v : {&one, &many}) {
+                if (happening == 0) v->view->crater(cx, heightAt(map.get(), cx, cz), cz, 5 * kUnit);
+                if (happening == 3) {
+                    IntArray elsewhere = IntArray::create(130 * 96);
+                    v->view->renderColumns(elsewhere, 130, 96, 0, 0, 130, 96);
+                }
+                if (happening == 1) {
+                    v->view->m_x += kUnit / 4;
+                    v->view->layout(0, 0, 0x8000);
+                }
+                if (happening == 2) v->view->draw(v == &one ? oneFrame : manyFrame, 130, 96, 30, 10, 70, 50);
+            }
+            const int32_t x0 = band * 20, x1 = std::min(130, x0 + 20);
+            one.view->draw(oneFrame, 130, 96, x0, 0, x1, 96);
+            many.view->draw(manyFrame, 130, 96, x0, 0, x1, 96);
+            ASSERT_EQ(std::vector<int32_t>(manyFrame.data, manyFrame.data + manyFrame.length),
+                      std::vector<int32_t>(oneFrame.data, oneFrame.data + oneFrame.length))
+                << "wipe " << wipe << " band " << band;
+            ASSERT_EQ(std::vector<int32_t>(many.view->m_store.data, many.view->m_store.data + 130 * 96),
+                      std::vector<int32_t>(one.view->m_store.data, one.view->m_store.data + 130 * 96));
+            ASSERT_EQ(std::vector<int16_t>(many.view->columnTop.data, many.view->columnTop.data + 130),
+                      std::vector<int16_t>(one.view->columnTop.data, one.view->columnTop.data + 130));
+            ASSERT_EQ(many.view->m_render, one.view->m_render);
+        }
+    }
+}
+
 // Counts the renders the view's cache asks for.
 class CountingTerrain : public Vterrain {
 public:
