@@ -690,10 +690,13 @@ void Vterrain::renderIntoStore(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
         int32_t end = c + 1;
         while (end < cx1 && (m_aheadReady[end] && columnTop[end] == m_aheadFrom[end]) == take) ++end;
         if (take) {
-            for (int32_t y = 0; y < h; ++y)
-                std::memcpy(m_store.data + static_cast<ptrdiff_t>(y) * w + c,
-                            m_ahead.data + static_cast<ptrdiff_t>(y) * w + c,
-                            static_cast<size_t>(end - c) * 4);
+            // A band's few pixels a row: copied in line rather than by a call each.
+            const int32_t n = end - c;
+            for (int32_t y = 0; y < h; ++y) {
+                int32_t* to = m_store.data + static_cast<ptrdiff_t>(y) * w + c;
+                const int32_t* from = m_ahead.data + static_cast<ptrdiff_t>(y) * w + c;
+                for (int32_t k = 0; k < n; ++k) to[k] = from[k];
+            }
             std::copy(m_aheadTops.data + c, m_aheadTops.data + end, columnTop.data + c);
         } else {
             renderColumns(m_store, w, h, c, 0, end, h);
