@@ -259,7 +259,7 @@ struct MarchFrame {
     const int32_t* sky = nullptr;
     int16_t* tops = nullptr;
     int32_t stride = 0;
-    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    int32_t y0 = 0, y1 = 0; // the rectangle's rows
     int32_t invF = 0, bottomSlope = 0;
     int32_t startT = 0; // where the march starts: 128 for a low camera, else 32
     fixed cameraX = 0, cameraY = 0, cameraZ = 0, cosHeading = 0, sinHeading = 0;
@@ -552,7 +552,7 @@ void Vterrain::renderColumns(const IntArray& target, int32_t stride, int32_t hei
     f.sky = sky.data;
     f.tops = columnTop.data;
     f.stride = stride;
-    f.x0 = x0, f.y0 = y0, f.x1 = x1, f.y1 = y1;
+    f.y0 = y0, f.y1 = y1;
     f.invF = 0x8000 / focalLength;
     f.bottomSlope = -((y1 - horizon) * f.invF);
     f.startT = gridHeightAt(ground->heights.data, m_x, m_z) + 10922 > m_y ? 128 : 32; // a low camera
