@@ -8,7 +8,7 @@
 // region scan of a whole map row.
 //
 // For instruction counts (repeatable on a busy machine), one thread:
-//   valgrind --tool=callgrind build/bench/bench_terrain --benchmark_filter='^Frame/240/320/1$'
+//   valgrind --tool=callgrind build/bench/bench_terrain --benchmark_filter='^Frame/240/320/1/'
 //   --benchmark_min_time=0.5
 // and divide renderColumns' inclusive count, less the one-off table builds it calls on
 // the first frame (in cellTable and regionSquares), by its calls
