@@ -43,9 +43,17 @@ App::App() : world(new Vphysics()) {
 App::~App() {
     // The vehicles' view of the battlefield goes with the application that set it.
     if (battlefield.get() == view3d.get()) battlefield = nullptr;
+    // Joined here even if a view still holds the pool.
+    if (renderWorkers) renderWorkers->stop();
+}
+
+void App::setRenderThreads(int32_t threads) {
+    renderWorkers = threads > 1 ? new RenderWorkers(threads) : nullptr;
+    if (view3d) view3d->renderWorkers = renderWorkers;
 }
 
 void App::dismantle() {
+    if (renderWorkers) renderWorkers->stop();
     if (world) world->removeAllBut(nullptr);
     dismantleVehicles();
     Vsprite* owned[] = {driveHints.get(), aimHints.get(), hud.get(),    player.get(),        lastEnemy.get(),

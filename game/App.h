@@ -34,8 +34,13 @@ public:
     void dispose() override {}
     // Takes apart every tree the App owns, in the scene or not (the hint bars,
     // the panel, the vehicles, the ground, the views, the physics world), so that
-    // dropping the App frees them all. For a shell that outlives its game.
+    // dropping the App frees them all. For a shell that outlives its game. The
+    // render workers are joined.
     void dismantle();
+    // How many threads draw the frame (the game thread included; 1, the default,
+    // draws on the game thread alone). Called by the shell before run; the workers
+    // start when the ground is first drawn.
+    void setRenderThreads(int32_t threads);
 
     // Adds a picture node; a node above the screen moves to the top when the
     // screen is wide enough, one left of it is scaled to the screen's width.

@@ -42,6 +42,7 @@ void App::buildGround() {
     view3d->focalLength = focalLength;
     view3d->map = map;
     view3d->library = m_pictures;
+    view3d->renderWorkers = renderWorkers;
     view3d->setHorizon(m_height / 8);
     view3d->m_y = heightAt(map.get(), 0, 0) + 191135;
     view3d->setSky(22933, 3381759);

@@ -13,6 +13,7 @@
 #include "runtime/Diagnostics.h"
 #include "runtime/Version.h"
 #include "shell/core/DataFolderSearch.h"
+#include "shell/core/RenderThreads.h"
 #include "shell/headless/HeadlessRun.h"
 #include "shell/sdl/DesktopShell.h"
 #include "shell/sdl/FatalDialog.h"
@@ -29,6 +30,8 @@ const char kUsage[] =
     "  --device KIND      pocketpc (tap layout, default), smartphone (keypad layout) or qwerty\n"
     "                     (keypad layout with letter keys for the digits)\n"
     "  --mute             no sound\n"
+    "  --threads N        threads drawing the frame (default: the cores available, at most 8; 1: one);\n"
+    "                     the frames are the same with any number\n"
     "  --help             this text\n"
     "  --version          the game's version\n"
     "\n"
@@ -143,6 +146,11 @@ int main(int argc, char** argv) {
             options.width = desktop.width = w;
             options.height = desktop.height = h;
             desktop.autoSize = 0;
+        } else if (arg == "--threads") {
+            const char* v = value("a number");
+            const int32_t threads = parseRenderThreads(v);
+            if (threads == 0) badValue(arg, v);
+            options.threads = desktop.threads = threads;
         } else if (arg == "--seed") {
             const char* v = value("a number");
             if (!parseInt(v, 0, 0xFFFFFFFFLL, n)) badValue(arg, v);

@@ -11,6 +11,7 @@
 #include "runtime/Clock.h"
 #include "runtime/Diagnostics.h"
 #include "runtime/Files.h"
+#include "shell/core/RenderThreads.h"
 #include "shell/core/SavedStateFolder.h"
 
 HeadlessGameDisplay::HeadlessGameDisplay(const std::string& audioOut, bool mute)
@@ -78,6 +79,7 @@ int HeadlessRun::run() {
     theApp = new App();
     m_app = theApp.get();
     m_app->setShell(m_display.get());
+    m_app->setRenderThreads(m_options.threads > 0 ? m_options.threads : defaultRenderThreads());
     m_app->setSize(m_options.width, m_options.height);
     setVirtualSleepHook(&HeadlessRun::onSleep, this);
     m_app->run();

@@ -29,6 +29,7 @@ struct HeadlessOptions {
     std::string audioOut;                // WAV file of everything played; empty for none
     const char* deviceName = "PocketPC"; // a string literal: the display interns it
     bool mute = false;                   // nothing is played (a capture holds silence)
+    int32_t threads = 0;                 // threads drawing the frame; 0: defaultRenderThreads()
 };
 
 // The display of a headless game: the recording headless display, with the

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "runtime/Files.h"
+#include "shell/core/RenderThreads.h"
 
 namespace {
 std::string trim(const std::string& s) {
@@ -39,12 +40,17 @@ std::string DesktopConfig::defaultText() {
            "# The game's own resolution as WxH, or auto to follow the window.\n"
            "size = 240x320\n"
            "\n"
+           "[render]\n"
+           "# Threads drawing the frame: auto (the cores available, at most 8) or a\n"
+           "# whole number; 1 draws on one thread.\n"
+           "threads = auto\n"
+           "\n"
            "[keys]\n"
            "# A line gives a game key its keyboard keys, comma separated, by their SDL names\n"
            "# (Return, Escape, Left, A, Keypad 5, Left Ctrl, ...), in place of its default\n"
            "# keys. The game keys are left, right, up, down, fire, soft, back, space, hash,\n"
            "# star, menu, view, aim and the digits 0 to 9. The key named # is written \"#\"\n"
-           "# or hash. Return and Escape always stay fire and back.\n"
+           "# or hash. Return and Escape always stay select and back.\n"
            "# fire = Return, Left Ctrl\n"
            "\n"
            "[controller]\n"
@@ -107,7 +113,7 @@ std::vector<std::string> listItems(const std::string& value) {
 }
 
 bool knownSection(const std::string& section) {
-    return section == "window" || section == "keys" || section == "controller";
+    return section == "window" || section == "render" || section == "keys" || section == "controller";
 }
 
 } // namespace
@@ -139,6 +145,19 @@ void DesktopConfig::parseWindowSetting(const std::string& name, const std::strin
     } else {
         problem("unknown setting '" + name + "'");
     }
+}
+
+void DesktopConfig::parseRenderSetting(const std::string& name, const std::string& value,
+                                       const Problem& problem) {
+    if (name != "threads") {
+        problem("unknown setting '" + name + "'");
+        return;
+    }
+    const int32_t n = lower(value) == "auto" ? -1 : parseRenderThreads(value.c_str());
+    if (n == 0)
+        problem("threads is auto or a whole number from 1");
+    else
+        threads = n < 0 ? 0 : n;
 }
 
 void DesktopConfig::parseBinding(bool controller, const std::string& name, const std::string& value,
@@ -211,6 +230,8 @@ void DesktopConfig::parse(const std::string& text, const std::string& fileName, 
             continue; // said once, at the section's name
         else if (section == "window")
             parseWindowSetting(name, value, problem);
+        else if (section == "render")
+            parseRenderSetting(name, value, problem);
         else
             parseBinding(section == "controller", name, value, keys, problem);
     }

@@ -6,8 +6,8 @@
 
 #include "shell/sdl/KeyMap.h"
 
-// The desktop settings: window scale, full screen, the game's resolution and
-// the key and controller bindings, in one small INI file. Sound on or off is not
+// The desktop settings: window scale, full screen, the game's resolution, the
+// threads that draw, and the key and controller bindings, in one small INI file. Sound on or off is not
 // here: it stays in the saved state, as the game's menu sets it.
 struct DesktopConfig {
     int32_t scale = 0; // 0: the largest integer scale that fits the screen
@@ -15,6 +15,7 @@ struct DesktopConfig {
     bool autoSize = false; // the game's resolution follows the window
     int32_t width = 240;
     int32_t height = 320;
+    int32_t threads = 0; // threads drawing the frame (1 .. kMaxRenderThreads); 0: the default
 
     // Reads `text` into this configuration and `keys`; each bad line adds
     // "file:line: message" to `problems` and is otherwise ignored. An unknown
@@ -42,6 +43,8 @@ private:
     using Problem = std::function<void(const std::string&)>;
     // One line of [window].
     void parseWindowSetting(const std::string& name, const std::string& value, const Problem& problem);
+    // One line of [render].
+    void parseRenderSetting(const std::string& name, const std::string& value, const Problem& problem);
     // One line of [keys] (controller false) or [controller]: the game key's
     // bindings are replaced by the listed ones when every one is known.
     static void parseBinding(bool controller, const std::string& name, const std::string& value, KeyMap& keys,

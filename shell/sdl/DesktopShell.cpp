@@ -10,6 +10,7 @@
 #include "game/App.h"
 #include "runtime/Diagnostics.h"
 #include "runtime/Files.h"
+#include "shell/core/RenderThreads.h"
 #include "shell/core/SavedStateFolder.h"
 #include "shell/sdl/Presentation.h"
 #include "shell/sdl/SdlDisplay.h"
@@ -89,6 +90,8 @@ int DesktopShell::run() {
     theApp = new App();
     App* app = theApp.get();
     app->setShell(display.get());
+    const int32_t threads = m_options.threads > 0 ? m_options.threads : config.threads;
+    app->setRenderThreads(threads > 0 ? threads : defaultRenderThreads());
     if (config.autoSize) {
         int ww = 0, wh = 0;
         SDL_GetWindowSize(window, &ww, &wh);

@@ -17,6 +17,7 @@ struct DesktopOptions {
     int32_t fullscreen = -1;       // -1: from the settings, else 0 or 1
     int32_t width = 0, height = 0; // 0: from the settings
     int32_t autoSize = -1;         // -1: from the settings
+    int32_t threads = 0;           // threads drawing the frame; 0: from the settings
 };
 
 // The desktop shell: one window showing the game's frame scaled by a whole

@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/GameRun.h"
@@ -323,6 +325,31 @@ TEST(Executable, AWriteThatFailsDuringTheRunIsReportedOnce) {
         EXPECT_EQ(out.lines[0].rfind(c.line, 0), 0u) << out.lines[0];
         EXPECT_EQ(data.readSave().size(), 12u) << c.output;
     }
+}
+
+// The output and exit status of a command line of the executable.
+std::pair<std::string, int> run(const std::string& arguments) {
+    std::string output;
+    FILE* pipe = popen((korvane() + " " + arguments + " 2>&1").c_str(), "r");
+    if (!pipe) return {"", -1};
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    const int status = pclose(pipe);
+    return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+TEST(Executable, ThreadCountsMustBeWholeNumbersFromOne) {
+    TempDataFolder data;
+    const std::string dataArg = " --data " + data.path();
+    for (const char* bad : {"0", "-1", "two", "''"}) {
+        const auto [output, status] = run("--headless --frames 1 --threads " + std::string(bad) + dataArg);
+        EXPECT_EQ(status, 2) << bad;
+        EXPECT_EQ(output.rfind("korvane: bad value for --threads: ", 0), 0u) << output;
+    }
+    EXPECT_EQ(run("--headless --threads").second, 2);
+    // Above the cap is lowered to it, and plays.
+    EXPECT_EQ(run("--headless --mute --frames 5 --threads 200" + dataArg).second, 0);
+    EXPECT_NE(run("--help").first.find("--threads N"), std::string::npos);
 }
 
 // A scripted run of the executable writes the frames asked for and the saved state.
