@@ -134,6 +134,7 @@ bool RenderWorkers::awaitWork(uint32_t seen) {
         m_sleeping.fetch_sub(1, std::memory_order_seq_cst);
         if (m_stopping.load(std::memory_order_relaxed)) return false;
         if (generationOf(m_work.load(std::memory_order_acquire)) != seen) return true;
+        m_wakes.fetch_add(1, std::memory_order_relaxed);
         spinMicros = m_spinAfterWake.load(std::memory_order_relaxed); // woken ahead of a run
     }
 }

@@ -45,6 +45,8 @@ public:
     int32_t startedWorkers() const { return static_cast<int32_t>(m_workers.size()); }
     // Workers asleep now (tests watch the pool go quiet).
     int32_t sleepingWorkers() const { return m_sleeping.load(std::memory_order_relaxed); }
+    // Times a sleeping worker was woken by expectWork (tests wait for the wake to land).
+    int32_t wakeCount() const { return m_wakes.load(std::memory_order_relaxed); }
 
     // Runs task(participant, index) for each index in [0, count) and returns
     // when all have run. Must not be called from inside a task.
@@ -108,6 +110,7 @@ private:
     std::atomic<Job*> m_job{nullptr};
     std::atomic<int32_t> m_finished{0};
     std::atomic<bool> m_stopping{false};
+    std::atomic<int32_t> m_wakes{0};
     std::atomic<int32_t> m_sleeping{0};
     std::atomic<int32_t> m_spinAfterRun{500};
     std::atomic<int32_t> m_spinAfterWake{4000};

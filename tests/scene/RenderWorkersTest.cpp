@@ -86,7 +86,9 @@ TEST(RenderWorkers, IdleWorkersSleepAndWakeWhenWorkIsExpected) {
     expectEachTaskOnce(*pool, 8);
     EXPECT_TRUE(eventually([&] { return pool->sleepingWorkers() == 3; }));
     // Expecting work after a run wakes them; they spin, find none, and sleep again.
+    const int32_t wakes = pool->wakeCount();
     pool->expectWork();
+    EXPECT_TRUE(eventually([&] { return pool->wakeCount() == wakes + 3; }));
     EXPECT_TRUE(eventually([&] { return pool->sleepingWorkers() == 3; }));
     // A pool that ran nothing since the last call stays asleep.
     pool->expectWork();
