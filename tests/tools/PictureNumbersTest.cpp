@@ -44,6 +44,12 @@ std::string folded(const std::string& name) {
     return out;
 }
 
+// A manifest and the message refusing it.
+struct Refusal {
+    const char* text;
+    const char* error;
+};
+
 TEST(ArchiveManifest, ReadsEntriesAndNamesTheirNumbers) {
     const char* text = "# INDEX NAME KIND ANCHORX ANCHORY SOURCE\n"
                        "0 water_a j 0 0 terrain style=water seed=1\n"
@@ -74,10 +80,7 @@ TEST(ArchiveManifest, ReadsEntriesAndNamesTheirNumbers) {
 }
 
 TEST(ArchiveManifest, RefusesWhatItCannotReadNamingTheLine) {
-    struct Case {
-        const char* text;
-        const char* error;
-    } cases[] = {
+    const Refusal cases[] = {
         {"0 a j 0 0\n", "m:1: expected INDEX NAME KIND ANCHORX ANCHORY SOURCE"},
         {"1 a j 0 0 europe\n", "m:1: index 1 out of order, expected 0"},
         {"0 a j 0 0 europe\n\n2 b j 0 0 europe\n", "m:3: index 2 out of order, expected 1"},
@@ -88,7 +91,7 @@ TEST(ArchiveManifest, RefusesWhatItCannotReadNamingTheLine) {
         {"0 a j 0 0 europe =320x240\n", "m:1: expected key=value, got =320x240"},
         {"0 a o 0 0 a.png size=8x8\n", "m:1: a PNG source takes no parameters"},
     };
-    for (const Case& c : cases) {
+    for (const Refusal& c : cases) {
         std::vector<ManifestEntry> entries;
         std::string error;
         EXPECT_FALSE(parseArchiveManifest(c.text, "m", entries, error)) << c.text;
@@ -97,10 +100,7 @@ TEST(ArchiveManifest, RefusesWhatItCannotReadNamingTheLine) {
 }
 
 TEST(PictureNumbers, RefusesNamesThatMakeNoConstantOrTheSameOne) {
-    struct Case {
-        const char* text;
-        const char* error;
-    } cases[] = {
+    const Refusal cases[] = {
         {"0 a-b j 0 0 europe\n", "m:1: name a-b makes no C++ name (letters, digits and _ only)"},
         {"0 __ j 0 0 europe\n", "m:1: name __ makes no C++ name (letters, digits and _ only)"},
         {"0 caf\xc3\xa9 j 0 0 europe\n",
@@ -109,7 +109,7 @@ TEST(PictureNumbers, RefusesNamesThatMakeNoConstantOrTheSameOne) {
          "m:2: name warOver makes kPictureWarOver again (line 1)"},
         {"0 count j 0 0 europe\n", "m:1: name count would make kPictureCount, which counts the entries"},
     };
-    for (const Case& c : cases) {
+    for (const Refusal& c : cases) {
         std::vector<ManifestEntry> entries;
         std::string error, header;
         ASSERT_TRUE(parseArchiveManifest(c.text, "m", entries, error)) << error;
