@@ -1,4 +1,3 @@
-// bench-links: korvane_headless
 // The whole game, headless on the virtual clock (so the three-second splash
 // hold and the frame pacing cost nothing):
 //   StartUp          a run from nothing to the first frame with the briefing up

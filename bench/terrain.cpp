@@ -1,4 +1,3 @@
-// bench-links: korvane_ui korvane_shellcore
 // Terrain frames: ground and sky rendered with no cache, from four cameras over
 // the battlefield in build/data, at three sizes, on 1, 2, 4 and 8 threads and on
 // the default count (the cores this process may use, at most 8; the last number of

@@ -11,6 +11,8 @@
 #include "runtime/Runtime.h"
 #include "ui/Vswf.h"
 
+#include "PictureNumbers.h"
+
 Ref<App> theApp;
 
 // The rights notice comes last and is the widest line: it sets the panel's
@@ -94,14 +96,14 @@ void App::loadResources() {
     m_pictures = new Vilib(m_shell, intern("app"));
 
     Ref<Vsprite> splash(new Vsprite());
-    splash->assignPicture(m_pictures.get(), 43);
+    splash->assignPicture(m_pictures.get(), kPictureSplash);
     showPicture(splash.get());
     flush();
     waitFrame(0); // starts the frame clock
     loadGame();
     playSound("music3");
     removeChild(splash.get());
-    m_pictures->freePicture(43);
+    m_pictures->freePicture(kPictureSplash);
 
     if (!world) world = new Vphysics();
     initRuntime();
@@ -125,10 +127,22 @@ void App::loadResources() {
         const char* label;
         int32_t picture; // -1: text only
     };
-    static const Hint kDrive[] = {{"0 Menu", -1},  {"2 Go", 35},   {"4 Left", 33}, {"5 Fire", -1},
-                                  {"6 Right", 34}, {"8 Back", 32}, {"3 View", -1}, {"9 Aim", -1}};
-    static const Hint kAim[] = {{"0 Menu", -1},  {"2 Up", 35},   {"4 Left", 33}, {"5 Fire", -1},
-                                {"6 Right", 34}, {"8 Down", 32}, {"3 View", -1}, {"9 Drive", -1}};
+    static const Hint kDrive[] = {{"0 Menu", -1},
+                                  {"2 Go", kPictureArrowUp},
+                                  {"4 Left", kPictureArrowLt},
+                                  {"5 Fire", -1},
+                                  {"6 Right", kPictureArrowRt},
+                                  {"8 Back", kPictureArrowDn},
+                                  {"3 View", -1},
+                                  {"9 Aim", -1}};
+    static const Hint kAim[] = {{"0 Menu", -1},
+                                {"2 Up", kPictureArrowUp},
+                                {"4 Left", kPictureArrowLt},
+                                {"5 Fire", -1},
+                                {"6 Right", kPictureArrowRt},
+                                {"8 Down", kPictureArrowDn},
+                                {"3 View", -1},
+                                {"9 Drive", -1}};
     for (const Hint& h : kDrive) {
         if (h.picture < 0)
             driveHints->addItem(text(h.label));

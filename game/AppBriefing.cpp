@@ -1,6 +1,8 @@
 #include "game/App.h"
 #include "runtime/StringBuffer.h"
 
+#include "PictureNumbers.h"
+
 namespace {
 // The campaign map's front lines: one signed value per 20 x 20 cell of the
 // 320 x 240 map. |v| is the front line a cell lies on; negative cells are where
@@ -28,21 +30,23 @@ struct SideBriefing {
 };
 
 SideBriefing briefingFor(int32_t side, int32_t front) {
-    if (side == 1) return {29, 30, 1, 0, 6, "EAST", "ALLIED HQ", "'NEVER SURRENDER!'"};
+    if (side == 1)
+        return {kPictureMarkDe, kPictureMarkSu, 1, 0, 6, "EAST", "ALLIED HQ", "'NEVER SURRENDER!'"};
     if (side == 2) {
-        if (front & 1) return {30, 29, -1, 0, 6, "WEST", "BERLIN", "'VICTORY OR DEATH!'"};
-        return {30, 29, -1, 6, 15, "EAST", "BERLIN", "'VICTORY OR DEATH!'"};
+        if (front & 1)
+            return {kPictureMarkSu, kPictureMarkDe, -1, 0, 6, "WEST", "BERLIN", "'VICTORY OR DEATH!'"};
+        return {kPictureMarkSu, kPictureMarkDe, -1, 6, 15, "EAST", "BERLIN", "'VICTORY OR DEATH!'"};
     }
-    return {29, 30, 1, 6, 15, "WEST", "COMRADE VORANK", "'NOT ONE STEP BACK!'"};
+    return {kPictureMarkDe, kPictureMarkSu, 1, 6, 15, "WEST", "COMRADE VORANK", "'NOT ONE STEP BACK!'"};
 }
 } // namespace
 
 Ref<Vsprite> App::addMapMarker(Vsprite* parent, int32_t picture, int32_t column, int32_t row) {
-    if (picture == 30 && (column <= 5 || (column == 6 && side == 1))) picture = 31;
+    if (picture == kPictureMarkSu && (column <= 5 || (column == 6 && side == 1))) picture = kPictureMarkAl;
     Ref<Vsprite> marker(new Vsprite());
     marker->setOffsetPixels(20 * column, 20 * row);
     marker->assignPicture(m_pictures.get(), picture);
-    marker->setOpacity(picture == 29 ? 0x4000 : 0x6000);
+    marker->setOpacity(picture == kPictureMarkDe ? 0x4000 : 0x6000);
     parent->insertByDepth(marker.get());
     return marker;
 }
@@ -55,7 +59,7 @@ int32_t App::briefing(int32_t openMenu) {
     insertByDepth(root.get());
 
     Ref<Vsprite> mapPicture(new Vsprite());
-    mapPicture->assignPicture(m_pictures.get(), 36);
+    mapPicture->assignPicture(m_pictures.get(), kPictureEurope);
     root->addChild(mapPicture.get());
 
     Ref<Vsprite> labels(new Vsprite());
@@ -84,9 +88,9 @@ int32_t App::briefing(int32_t openMenu) {
     for (int32_t x = 0; x <= 300; x += 20) gridLine(x, 0, 1, 240);
     for (int32_t y = 20; y <= 220; y += 20) gridLine(0, y, 320, 1);
 
-    addMapMarker(root.get(), 31, 0, 4);
-    addMapMarker(root.get(), 29, 6, 4);
-    addMapMarker(root.get(), 30, 15, 1);
+    addMapMarker(root.get(), kPictureMarkAl, 0, 4);
+    addMapMarker(root.get(), kPictureMarkDe, 6, 4);
+    addMapMarker(root.get(), kPictureMarkSu, 15, 1);
 
     const SideBriefing sb = briefingFor(side, front);
     const int32_t current = front;

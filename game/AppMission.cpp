@@ -9,6 +9,8 @@
 #include "media/ModelPackage.h"
 #include "ui/Vswf.h"
 
+#include "PictureNumbers.h"
+
 namespace {
 constexpr int32_t kLeft = 1, kRight = 2, kUp = 3, kDown = 4, kFire = 5, kSoft = 6, kBack = 7;
 constexpr int32_t kDigit0 = 48, kDigit2 = 50, kDigit3 = 51, kDigit4 = 52, kDigit6 = 54, kDigit8 = 56,
@@ -33,7 +35,7 @@ void App::buildGround() {
         reader->render(map.get(), "layout", 512, 512, 13007, 64, 0);
     }
     if (map->values.length > 1) map->values[0] = map->values[1];
-    groundBase = battleColumn < 10 ? 0 : 9;
+    groundBase = battleColumn < 10 ? kPictureWaterA : kPictureWaterB;
     for (int32_t i = 0; i < map->valueCount && i < map->values.length; ++i)
         map->setRegionPicture(i, m_pictures.get(), groundClassOf(map->values[i]) + groundBase);
     map->buildHeights();

@@ -1,6 +1,8 @@
 #include "game/App.h"
 #include "game/Tank.h"
 
+#include "PictureNumbers.h"
+
 namespace {
 String* text(const char* literal) {
     return intern(literal);
@@ -213,11 +215,11 @@ void App::helpScreen() {
 int32_t App::campaignEnd() {
     setFillColour(0xFF000000u);
     Ref<Vsprite> screen(new Vsprite());
-    screen->assignPicture(m_pictures.get(), 37);
+    screen->assignPicture(m_pictures.get(), kPictureWarOver);
     showPicture(screen.get());
     if ((side == 2) != (battleColumn == 6)) {
         Ref<Vsprite> overlay(new Vsprite());
-        overlay->assignPicture(m_pictures.get(), 38);
+        overlay->assignPicture(m_pictures.get(), kPictureVictory);
         overlay->setOffsetFixed(screen->m_offsetX, screen->m_offsetY);
         overlay->setScale(screen->m_scale);
         insertByDepth(overlay.get());
@@ -235,7 +237,7 @@ Vmenu* App::makeButtons(Vmenu* menu) {
     Ref<Vsprite> leaf = menu->currentLeaf();
     Ref<Vsprite> items = menu->m_firstChild;
     menu->m_firstChild = nullptr;
-    int32_t picture = menu->m_width > 50 ? 7 : 8;
+    int32_t picture = menu->m_width > 50 ? kPictureButton : kPictureButtonS;
     menu->m_fillColour = 0;
     for (Ref<Vsprite> s = items; s;) {
         Ref<Vsprite> next = s->m_next;

@@ -7,6 +7,8 @@
 #include "math/SineTable.h"
 #include "media/ModelPackage.h"
 
+#include "PictureNumbers.h"
+
 namespace {
 
 constexpr fixed kCornerClearance = 910; // a probe less than this above the ground rests on it
@@ -395,12 +397,12 @@ void Tank::fire() {
     shell->setScale(512);
     shell->setVelocity(20 * m->x, 20 * m->y, 20 * m->z);
     shell->placeAt(x, y, z);
-    shell->assignPicture(lib, 16);
+    shell->assignPicture(lib, kPictureBlast01);
     app->physics()->addBody(shell.get());
     if (!shell->m_viewMatrix) shell->m_viewMatrix = new Vmat;
     app->scene()->insertByDepth(shell.get());
 
-    flash->assignPicture(lib, 16);
+    flash->assignPicture(lib, kPictureBlast01);
     app->scene()->insertByDepth(flash.get());
     app->physics()->addBody(flash.get());
 }

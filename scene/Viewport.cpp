@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "runtime/Assert.h"
 #include "runtime/Clock.h"
 
 namespace {
@@ -93,6 +94,7 @@ void Viewport::recordDirty(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
         i = -4; // the union may now touch an earlier entry: scan again from the first
     }
     if (m_dirtyCount + 4 > kMaxDirty * 4) return;
+    KORVANE_ASSERT(m_dirtyCount % 4 == 0 && m_dirtyCount + 4 <= m_dirty.length);
     list[m_dirtyCount] = x0;
     list[m_dirtyCount + 1] = y0;
     list[m_dirtyCount + 2] = x1;
@@ -258,6 +260,7 @@ void Viewport::pushKey(int32_t k) {
     int32_t write = m_keyWrite.load(std::memory_order_relaxed); // only this thread writes it
     int32_t next = write + 1 == kKeyRingSize ? 0 : write + 1;
     if (next == m_keyRead.load(std::memory_order_acquire)) return; // full: the slot is still unread
+    KORVANE_ASSERT(write >= 0 && write < kKeyRingSize && m_keyQueue.length == kKeyRingSize);
     m_keyQueue[write] = static_cast<uint8_t>(k);
     m_keyWrite.store(next, std::memory_order_release);
 }
@@ -275,6 +278,7 @@ void Viewport::keyDown(int32_t k) {
 int32_t Viewport::nextKey() {
     int32_t read = m_keyRead.load(std::memory_order_relaxed); // only this thread writes it
     if (read == m_keyWrite.load(std::memory_order_acquire)) return 0;
+    KORVANE_ASSERT(read >= 0 && read < kKeyRingSize);
     int32_t k = static_cast<int8_t>(m_keyQueue[read]);
     m_keyRead.store(read + 1 == kKeyRingSize ? 0 : read + 1, std::memory_order_release);
     return k;
