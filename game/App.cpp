@@ -107,12 +107,12 @@ void App::loadResources() {
     initRuntime();
     loadModels(intern("p3d"), m_pictures);
 
-    player = createTank(side, 50);
+    player = createTank(side, kPlayerMaxDamage);
     if (player) {
-        player->fuel = static_cast<int32_t>(static_cast<uint32_t>(getEntry(8)) << 15);
-        player->rounds = getEntry(9);
-        player->damage = getEntry(7);
-        if (player->damage > 49) player->damage = 0;
+        player->fuel = toFixed(getEntry(SaveEntry::PlayerFuel));
+        player->rounds = getEntry(SaveEntry::PlayerRounds);
+        player->damage = getEntry(SaveEntry::PlayerDamage);
+        if (player->damage >= kPlayerMaxDamage) player->damage = 0;
     }
 
     map = new VpolyTerrain();
@@ -174,7 +174,7 @@ void App::run() {
 // Saved state
 
 void App::loadGame() {
-    CampaignState campaign{side, front, difficulty, enemiesLeft, soundOff != 0};
+    CampaignState campaign = campaignState();
     saveData.load(*m_shell, campaign);
     side = campaign.side;
     front = campaign.front;
@@ -191,25 +191,28 @@ void App::setEntry(int32_t i, int32_t v) {
 }
 
 int32_t App::saveGame() {
-    if (!m_shell) return 0;
-    CampaignState campaign{side, front, difficulty, enemiesLeft, soundOff != 0};
-    PlayerState state;
-    if (player) state = {player->damage, player->fuel, player->rounds, player->m_x, player->m_z};
-    return saveData.save(*m_shell, campaign, state) ? 1 : 0;
+    return writeSavedState(true);
 }
 
 int32_t App::newGame(int32_t newFront) {
     if (player) {
-        player->rounds = 20;
-        player->fuel = 0xA0000;
-        player->damage = 40;
+        player->rounds = kFreshRounds;
+        player->fuel = toFixed(kFreshFuel);
+        player->damage = kFreshDamage;
     }
     front = newFront;
+    return writeSavedState(false);
+}
+
+CampaignState App::campaignState() const {
+    return {side, front, difficulty, enemiesLeft, soundOff != 0};
+}
+
+int32_t App::writeSavedState(bool missionInProgress) {
     if (!m_shell) return 0;
-    CampaignState campaign{side, front, difficulty, enemiesLeft, soundOff != 0};
     PlayerState state;
     if (player) state = {player->damage, player->fuel, player->rounds, player->m_x, player->m_z};
-    return saveData.save(*m_shell, campaign, state, false) ? 1 : 0;
+    return saveData.save(*m_shell, campaignState(), state, missionInProgress) ? 1 : 0;
 }
 
 Ref<Tank> App::createTank(int32_t type, int32_t id) {

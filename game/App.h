@@ -140,6 +140,12 @@ private:
     int32_t translateKey(int32_t key, Vmenu* bar);
     // The frame loop's action for one translated key.
     void actOnKey(int32_t key, bool& cameraSync, bool& missionOver);
+
+    // The campaign values the saved state keeps, as the App holds them now.
+    CampaignState campaignState() const;
+    // Saves the campaign and the player (saveGame, and newGame with
+    // missionInProgress false: no mission place is written). 1 when the file was written.
+    int32_t writeSavedState(bool missionInProgress);
 };
 
 // The one application, set by the shell; the allocator and the shell reach it here.

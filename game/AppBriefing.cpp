@@ -168,7 +168,7 @@ int32_t App::briefing(int32_t openMenu) {
                     done = true;
                 }
             } while (front == 0 && isRunning() && !done);
-            if (getEntry(10) != 0) done = true;
+            if (getEntry(SaveEntry::PlayerX) != 0) done = true;
             root->addChild(labels.get());
             if (ticker) insertByDepth(ticker.get());
         }

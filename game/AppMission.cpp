@@ -113,9 +113,8 @@ void App::setupMission() {
     setCentreRatio(4096);
     farLimit = 0x628000;
 
-    if (getEntry(10) != 0) {
-        view3d->setPosition(static_cast<int32_t>(static_cast<uint32_t>(getEntry(10)) << 15), 0,
-                            static_cast<int32_t>(static_cast<uint32_t>(getEntry(11)) << 15));
+    if (getEntry(SaveEntry::PlayerX) != 0) {
+        view3d->setPosition(toFixed(getEntry(SaveEntry::PlayerX)), 0, toFixed(getEntry(SaveEntry::PlayerZ)));
     } else {
         int32_t distance = 5 - front;
         if (distance < 0) distance = -distance;
@@ -278,10 +277,10 @@ void App::playMission() {
     insertByDepth(player.get());
 
     for (int32_t i = 0; i <= difficulty; ++i) spawnEnemy();
-    if (getEntry(10) == 0) {
-        if (player->damage > 40) player->damage = 40;
-        if (player->rounds < 20) player->rounds = 20;
-        if (player->fuel < 0xA0000) player->fuel = 0xA0000;
+    if (getEntry(SaveEntry::PlayerX) == 0) {
+        if (player->damage > kFreshDamage) player->damage = kFreshDamage;
+        if (player->rounds < kFreshRounds) player->rounds = kFreshRounds;
+        if (player->fuel < toFixed(kFreshFuel)) player->fuel = toFixed(kFreshFuel);
         if (lastEnemy) {
             angle a = player->m_yaw - 2730 + ((rand15() * 5461) >> 15);
             lastEnemy->setPosition(player->m_x + 60 * fsin(a), 0, player->m_z - 60 * fcos(a));
@@ -376,7 +375,7 @@ void App::playMission() {
         player->aimMode = 0;
         player->speed = 0;
         player->m_x = 0;
-        setEntry(10, 0);
+        setEntry(SaveEntry::PlayerX, 0);
         if (mapShown()) showView3d();
         while (isRunning() && briefing(0)) {
         }

@@ -159,7 +159,7 @@ int32_t App::sideMenu() {
     }
     if (side != entrySide) {
         if (player) player->destroyTree();
-        player = createTank(side, 50);
+        player = createTank(side, kPlayerMaxDamage);
     }
     newGame(5);
     menu->detach();
