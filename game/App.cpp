@@ -339,12 +339,12 @@ bool App::needsCameraSync() {
     if (t->m_left + t->m_right < 0 || (t->m_left + t->m_right) / 2 > m_width) return true;
     if (!(m_height >= t->m_top || player->speed > 0)) return true;
     if (fdist(view3d->m_x - player->m_x, view3d->m_z - player->m_z) > 1965960) return true;
-    if (player->speed >= 163830) return false;
+    if (player->speed >= kMotorSpeed) return false;
     angle viewing = player->m_yaw + (player->aimMode ? t->m_yaw : 0);
     angle d = wrapAngle(viewing - view3d->m_yaw);
-    if (d >= -2730 && d <= 2730) return false;
-    if (d < -2730 && (isKeyDown(kLeft) || isKeyDown(kDigit4) || isKeyDown(kFire))) return false;
-    if (d > 2730 && (isKeyDown(kRight) || isKeyDown(kDigit6) || isKeyDown(kFire))) return false;
+    if (d >= -kThirtyDegrees && d <= kThirtyDegrees) return false;
+    if (d < -kThirtyDegrees && (isKeyDown(kLeft) || isKeyDown(kDigit4) || isKeyDown(kFire))) return false;
+    if (d > kThirtyDegrees && (isKeyDown(kRight) || isKeyDown(kDigit6) || isKeyDown(kFire))) return false;
     return true;
 }
 

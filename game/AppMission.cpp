@@ -228,7 +228,7 @@ void App::actOnKey(int32_t key, bool& cameraSync, bool& missionOver) {
         }
         break;
     case kDigit2:
-        if (player->speed > 327659 && !player->aimMode) closePanel();
+        if (player->speed >= kMaxSpeed && !player->aimMode) closePanel();
         break;
     case kDigit3: {
         const bool wasAiming = player->aimMode != 0;
@@ -282,7 +282,7 @@ void App::playMission() {
         if (player->rounds < kFreshRounds) player->rounds = kFreshRounds;
         if (player->fuel < toFixed(kFreshFuel)) player->fuel = toFixed(kFreshFuel);
         if (lastEnemy) {
-            angle a = player->m_yaw - 2730 + ((rand15() * 5461) >> 15);
+            angle a = player->m_yaw + randomTurn(kThirtyDegrees);
             lastEnemy->setPosition(player->m_x + 60 * fsin(a), 0, player->m_z - 60 * fcos(a));
         }
     }

@@ -11,12 +11,10 @@ namespace {
 
 constexpr fixed kCornerClearance = 910; // a probe less than this above the ground rests on it
 
-constexpr fixed kMotorSpeed = 163830;  // below this the engine sounds on "up"; also the fast-target limit
-constexpr fixed kCruiseSpeed = 218440; // an enemy accelerates up to about 6.67
-constexpr fixed kHop = 32766;          // the upward kick of a shot
-constexpr fixed kHitHop = 0xFFFC;      // the upward kick of a hit
-constexpr angle kHitTurn = 182;        // two degrees
-constexpr angle kSteepAngle = 1820;    // twenty degrees
+constexpr fixed kHop = 32766;       // the upward kick of a shot
+constexpr fixed kHitHop = 0xFFFC;   // the upward kick of a hit
+constexpr angle kHitTurn = 182;     // two degrees
+constexpr angle kSteepAngle = 1820; // twenty degrees
 constexpr fixed kLineOfSightMargin = 21844;
 
 // Held-key and command codes.
@@ -46,6 +44,10 @@ bool insideBattlefield(fixed x, fixed z) {
 }
 
 } // namespace
+
+angle randomTurn(angle spread) {
+    return static_cast<int32_t>((rand15() * (2LL * spread + 1)) >> 15) - spread;
+}
 
 Tank::Tank(GameWorld* world)
     : app(world), m_probe(new Vector), m_muzzle(new Vector), m_height(new Vector), m_aimMatrix(new Vmat) {
@@ -307,11 +309,11 @@ bool Tank::enemyControls(int32_t& d, bool& left, bool& right, bool& up, bool& do
         } else if (timer > 5000) {
             if (pitch > kGunHighest && pitch < kGunLowest) shoot = true;
             timer = (rand15() * 5001) >> 15;
-            chooseWaypoint(2730);
+            chooseWaypoint(kThirtyDegrees);
         }
     } else if (!roaming) {
         // A roaming tank drives by the waypoint rule above alone.
-        if (!braking && !(!obstructed && speed > 218439)) up = true;
+        if (!braking && !(!obstructed && speed >= kCruiseSpeed)) up = true;
     }
     return true;
 }
@@ -545,10 +547,9 @@ void Tank::chooseWaypoint(angle spread) {
     angle camera = battlefield ? battlefield->m_yaw : 0;
     bool placed = m_x != 0 && m_x != kFarAway;
     for (int32_t attempt = 0; attempt < 100; ++attempt) {
-        int32_t s = attempt == 0 ? spread : 16380;
-        int32_t d = static_cast<int32_t>((rand15() * (2LL * s + 1)) >> 15) - s;
+        angle d = randomTurn(attempt == 0 ? spread : 16380);
         angle c = wrapAdd(camera, d);
-        int32_t g = (d > 2729 || d < -2729) ? 66 : 192;
+        int32_t g = (d >= kThirtyDegrees || d <= -kThirtyDegrees) ? 66 : 192;
         fixed x = wrapAdd(centre->m_x, g * fsin(c));
         fixed z = wrapAdd(centre->m_z, -g * fcos(c));
         waypointX = x;
@@ -563,7 +564,7 @@ void Tank::chooseWaypoint(angle spread) {
 }
 
 void Tank::respawn() {
-    chooseWaypoint(2730);
+    chooseWaypoint(kThirtyDegrees);
     fixed y = groundHeightAt(waypointX, waypointZ);
     placeAt(waypointX, y, waypointZ);
     timer = 10000;

@@ -107,6 +107,9 @@ inline constexpr fixed kGravity = -359834;      // about -10.98
 inline constexpr fixed kWaterGravity = -89958;  // about -2.75
 inline constexpr fixed kFallLimit = -109220;    // below this height a vehicle is lost
 inline constexpr fixed kMaxSpeed = 327660;      // just under 10.0
+inline constexpr fixed kMotorSpeed = 163830;    // "up" below it sounds the motor; the fast-target limit
+inline constexpr fixed kCruiseSpeed = 218440;   // an enemy accelerates up to about 6.67
+inline constexpr angle kThirtyDegrees = 2730;   // 0x8000 / 12, rounded down
 inline constexpr int32_t kFireInterval = 800;   // milliseconds between the player's shots
 inline constexpr int32_t kPlayerMaxDamage = 50;
 inline constexpr int32_t kGunLowest = 910;    // gun pitch limits: lowered about 10 degrees
@@ -117,6 +120,9 @@ inline constexpr fixed kCornerX = 60071;
 inline constexpr fixed kCornerZ = 87376;
 inline constexpr fixed kSpanAcross = 120142;
 inline constexpr fixed kSpanAlong = 174752;
+
+// A random turn of -spread .. spread, from one rand15: ((r x (2 spread + 1)) >> 15) - spread.
+angle randomTurn(angle spread);
 
 // The angle a brought into -0x4000 .. 0x4000 by whole turns (the ends stay as they are).
 inline angle wrapAngle(angle a) {
