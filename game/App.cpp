@@ -240,7 +240,7 @@ int32_t App::onResize() {
 
 void App::layoutHints() {
     if (!driveHints || !aimHints || !player) return;
-    Vmenu* bar = player->aimMode ? aimHints.get() : driveHints.get();
+    Vmenu* bar = hintBar();
     if (!bar->hasParent()) {
         driveHints->detach();
         aimHints->detach();
