@@ -456,8 +456,14 @@ int32_t Tank::onCollide(Vphob* other, int32_t t) {
     n->normalize();
     fixed o = w->dot(n);
     if (o < 0) {
-        m_velocity->addScaled(n, -o);
-        other->m_velocity->addScaled(n, o);
+        // The approach component o n goes from this body to the other as one
+        // product, taken from one velocity and given to the other: momentum is
+        // exchanged exactly.
+        Vector* push = w;
+        push->copyFrom(n);
+        push->scale(o);
+        m_velocity->subtract(push);
+        other->m_velocity->add(push);
         collided = 1;
         if (other == target.get() || !target) playSoundThrottled("collide", 1000);
     }
