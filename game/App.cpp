@@ -275,8 +275,8 @@ void App::layoutBriefing() {
     }
     int32_t y = (m_height - 240) / 2;
     if (y < 0) y = 0;
-    // The map picture, the first child, stays at the root's origin: moving it to
-    // (width, 0) as well would push the map off the screen.
+    // The root carries the whole map: the map picture, its first child, stays at
+    // the root's origin.
     briefingScreen->setOffsetPixels(x, y);
 }
 
