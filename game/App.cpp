@@ -109,12 +109,12 @@ void App::loadResources() {
     initRuntime();
     loadModels(intern("p3d"), m_pictures);
 
-    player = createTank(side, 50);
+    player = createTank(side, kPlayerMaxDamage);
     if (player) {
-        player->fuel = static_cast<int32_t>(static_cast<uint32_t>(getEntry(8)) << 15);
-        player->rounds = getEntry(9);
-        player->damage = getEntry(7);
-        if (player->damage > 49) player->damage = 0;
+        player->fuel = toFixed(getEntry(SaveEntry::PlayerFuel));
+        player->rounds = getEntry(SaveEntry::PlayerRounds);
+        player->damage = getEntry(SaveEntry::PlayerDamage);
+        if (player->damage >= kPlayerMaxDamage) player->damage = 0;
     }
 
     map = new VpolyTerrain();
@@ -188,7 +188,7 @@ void App::run() {
 // Saved state
 
 void App::loadGame() {
-    CampaignState campaign{side, front, difficulty, enemiesLeft, soundOff != 0};
+    CampaignState campaign = campaignState();
     saveData.load(*m_shell, campaign);
     side = campaign.side;
     front = campaign.front;
@@ -205,25 +205,28 @@ void App::setEntry(int32_t i, int32_t v) {
 }
 
 int32_t App::saveGame() {
-    if (!m_shell) return 0;
-    CampaignState campaign{side, front, difficulty, enemiesLeft, soundOff != 0};
-    PlayerState state;
-    if (player) state = {player->damage, player->fuel, player->rounds, player->m_x, player->m_z};
-    return saveData.save(*m_shell, campaign, state) ? 1 : 0;
+    return writeSavedState(true);
 }
 
 int32_t App::newGame(int32_t newFront) {
     if (player) {
-        player->rounds = 20;
-        player->fuel = 0xA0000;
-        player->damage = 40;
+        player->rounds = kFreshRounds;
+        player->fuel = toFixed(kFreshFuel);
+        player->damage = kFreshDamage;
     }
     front = newFront;
+    return writeSavedState(false);
+}
+
+CampaignState App::campaignState() const {
+    return {side, front, difficulty, enemiesLeft, soundOff != 0};
+}
+
+int32_t App::writeSavedState(bool missionInProgress) {
     if (!m_shell) return 0;
-    CampaignState campaign{side, front, difficulty, enemiesLeft, soundOff != 0};
     PlayerState state;
     if (player) state = {player->damage, player->fuel, player->rounds, player->m_x, player->m_z};
-    return saveData.save(*m_shell, campaign, state, false) ? 1 : 0;
+    return saveData.save(*m_shell, campaignState(), state, missionInProgress) ? 1 : 0;
 }
 
 Ref<Tank> App::createTank(int32_t type, int32_t id) {
@@ -251,7 +254,7 @@ int32_t App::onResize() {
 
 void App::layoutHints() {
     if (!driveHints || !aimHints || !player) return;
-    Vmenu* bar = player->aimMode ? aimHints.get() : driveHints.get();
+    Vmenu* bar = hintBar();
     if (!bar->hasParent()) {
         driveHints->detach();
         aimHints->detach();
@@ -286,8 +289,8 @@ void App::layoutBriefing() {
     }
     int32_t y = (m_height - 240) / 2;
     if (y < 0) y = 0;
-    // The map picture, the first child, stays at the root's origin: moving it to
-    // (width, 0) as well would push the map off the screen.
+    // The root carries the whole map: the map picture, its first child, stays at
+    // the root's origin.
     briefingScreen->setOffsetPixels(x, y);
 }
 
@@ -350,12 +353,12 @@ bool App::needsCameraSync() {
     if (t->m_left + t->m_right < 0 || (t->m_left + t->m_right) / 2 > m_width) return true;
     if (!(m_height >= t->m_top || player->speed > 0)) return true;
     if (fdist(view3d->m_x - player->m_x, view3d->m_z - player->m_z) > 1965960) return true;
-    if (player->speed >= 163830) return false;
+    if (player->speed >= kMotorSpeed) return false;
     angle viewing = player->m_yaw + (player->aimMode ? t->m_yaw : 0);
     angle d = wrapAngle(viewing - view3d->m_yaw);
-    if (d >= -2730 && d <= 2730) return false;
-    if (d < -2730 && (isKeyDown(kLeft) || isKeyDown(kDigit4) || isKeyDown(kFire))) return false;
-    if (d > 2730 && (isKeyDown(kRight) || isKeyDown(kDigit6) || isKeyDown(kFire))) return false;
+    if (d >= -kThirtyDegrees && d <= kThirtyDegrees) return false;
+    if (d < -kThirtyDegrees && (isKeyDown(kLeft) || isKeyDown(kDigit4) || isKeyDown(kFire))) return false;
+    if (d > kThirtyDegrees && (isKeyDown(kRight) || isKeyDown(kDigit6) || isKeyDown(kFire))) return false;
     return true;
 }
 

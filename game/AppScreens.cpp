@@ -161,7 +161,7 @@ int32_t App::sideMenu() {
     }
     if (side != entrySide) {
         if (player) player->destroyTree();
-        player = createTank(side, 50);
+        player = createTank(side, kPlayerMaxDamage);
     }
     newGame(5);
     menu->detach();
@@ -184,6 +184,7 @@ void App::helpScreen() {
     const int32_t lineHeight = defaultFont ? defaultFont->lineHeight() : 10;
     const int32_t page = lineHeight > 0 ? (m_height / lineHeight - 1) * lineHeight : m_height;
     fixed y = 0;
+    fixed drawnWhole = 0; // the offset of the page last drawn in one piece
     while (isRunning()) {
         if (onResize()) break;
         int32_t code = nextKey() & 0xFF;
@@ -206,6 +207,14 @@ void App::helpScreen() {
             break;
         } else if (code == 0) {
             wipeRows();
+            if (y != drawnWhole) {
+                // The wipe draws the new page in bands of rows, and a band's top row
+                // gets no drop shadow from the text above it: the page is drawn
+                // again in one piece, as it is when first shown.
+                help->invalidateAll();
+                flush();
+                drawnWhole = y;
+            }
             waitFrame(64);
         }
     }

@@ -252,6 +252,51 @@ TEST(HelpScreen, ScrollsByPagesAndCloses) {
     EXPECT_TRUE(menuBack);
 }
 
+// A help page shown again is drawn whole, as it was first shown: the first page
+// after a page down and back up is the first page, pixel for pixel, the text's
+// drop shadow included where the page's redraw is cut into bands.
+TEST(HelpScreen, APageShownAgainIsThePageFirstShown) {
+    TempDataFolder data;
+    GameRun game(data);
+    // The help page is up at `offset` with no key waiting; -1 stands for any page
+    // after the first.
+    auto shownAt = [](fixed offset) {
+        return [offset](App& app) {
+            for (Vsprite* n = app.m_firstChild.get(); n; n = n->m_next.get())
+                if (auto* t = dynamic_cast<Vtext*>(n); t && t->m_depth == -2 && !app.hasKey())
+                    return offset < 0 ? t->m_offsetY < 0 : t->m_offsetY == offset;
+            return false;
+        };
+    };
+    auto screen = [&game] {
+        std::vector<uint32_t> pixels = game.run().display()->screen();
+        for (uint32_t& p : pixels) p &= 0xFFFFFF;
+        return pixels;
+    };
+    std::vector<uint32_t> first, again;
+    Driver d;
+    d.choose("New Game", "Help");
+    // Each page is given half a second: its rows are wiped in by then.
+    d.when(
+        shownAt(0),
+        [&](App& app) {
+            first = screen();
+            press(app, 4);
+        },
+        500);
+    d.when(
+        shownAt(-1), [](App& app) { press(app, 3); }, 500);
+    d.when(
+        shownAt(0), [&](App&) { again = screen(); }, 500);
+    ASSERT_EQ(game.play(d), 0);
+    ASSERT_TRUE(d.finished()) << "stuck at step " << d.position();
+    ASSERT_EQ(first.size(), 240u * 320u);
+    ASSERT_EQ(again.size(), first.size());
+    int32_t differing = 0;
+    for (size_t i = 0; i < first.size(); ++i) differing += first[i] != again[i];
+    EXPECT_EQ(differing, 0);
+}
+
 // The about panel: the title and the legal lines, each inside the panel and
 // the panel on the screen, on the large and the small layout; a key closes it.
 TEST(AboutPanel, FitsTheScreenAndCloses) {
