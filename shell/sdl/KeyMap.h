@@ -32,11 +32,6 @@ public:
     // Removes every binding of the game code but the fixed ones (return, escape).
     void clearCode(int32_t code);
 
-    // The game code of a name used in the settings file: left, right, up, down,
-    // fire, soft, back, space, hash, star, menu ("0"), view ("3"), aim ("9"), or a
-    // digit "0".."9"; -1 otherwise.
-    static int32_t codeForName(const std::string& name);
-
 private:
     struct KeyBinding {
         SDL_Keycode key;
