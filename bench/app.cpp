@@ -41,6 +41,7 @@
 #include "game/GameWorld.h"
 #include "game/Tank.h"
 #include "game/Truck.h"
+#include "scene/GameKeys.h"
 #include "shell/core/RenderThreads.h"
 #include "shell/headless/HeadlessRun.h"
 
@@ -83,8 +84,7 @@ bool frontMenuShown(App& app) {
 }
 
 void press(App& app, int32_t code) {
-    app.keyDown(code);
-    app.keyUp(code);
+    app.input().keystroke(code);
 }
 
 bool playing(App& app) {
@@ -138,7 +138,7 @@ void StartUp(benchmark::State& state) {
         options.mute = true;
         HeadlessRun run(options);
         run.setWaitHook([&run] {
-            if (run.app() && run.app()->briefingScreen) run.app()->m_stopped = 1;
+            if (run.app() && run.app()->briefingScreen) run.app()->input().stop();
         });
         run.run();
     }
@@ -173,12 +173,12 @@ void missionFrames(benchmark::State& state, int32_t pauseMs) {
         if (!app || timed) return;
         const uint32_t now = run.elapsed();
         if (frontMenuShown(*app)) {
-            if (!app->hasKey()) press(*app, 5); // Resume
+            if (!app->hasKey()) press(*app, kFire); // Resume
             return;
         }
         if (app->briefingScreen) {
             if (!briefingSince) briefingSince = now;
-            if (now - briefingSince > 1100 && !app->hasKey()) press(*app, 5);
+            if (now - briefingSince > 1100 && !app->hasKey()) press(*app, kFire);
             return;
         }
         if (!playing(*app)) return;
@@ -198,7 +198,7 @@ void missionFrames(benchmark::State& state, int32_t pauseMs) {
         }
         // Turn on the spot: the camera turns with the tank, so the ground is drawn
         // anew every frame, and the tank stays on its start (no water, no bank).
-        app->keyDown(1);
+        app->input().press(kLeft);
         int64_t frames = 0;
         int64_t painted = 0;
         for (auto _ : state) {
@@ -225,10 +225,10 @@ void missionFrames(benchmark::State& state, int32_t pauseMs) {
             ++frames;
             if (pauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
         }
-        app->keyUp(1);
+        app->input().release(kLeft);
         state.counters["painted"] = static_cast<double>(painted) / frames / (app->m_width * app->m_height);
         if (!player->hasParent()) state.SkipWithError("the player's tank was lost");
-        app->m_stopped = 1;
+        app->input().stop();
     });
     run.run();
     if (!timed) state.SkipWithError("the mission never started");

@@ -186,9 +186,14 @@ void DesktopConfig::parseBinding(bool controller, const std::string& name, const
         }
     }
     if (!ok) return;
-    keys.clearCode(code);
-    for (SDL_Keycode key : keyCodes) keys.bindKey(key, code);
-    for (SDL_GameControllerButton button : buttons) keys.bindButton(button, code);
+    // A [keys] line replaces the game key's keys, a [controller] line its buttons.
+    if (controller) {
+        keys.clearButtons(code);
+        for (SDL_GameControllerButton button : buttons) keys.bindButton(button, code);
+    } else {
+        keys.clearKeys(code);
+        for (SDL_Keycode key : keyCodes) keys.bindKey(key, code);
+    }
 }
 
 void DesktopConfig::parse(const std::string& text, const std::string& fileName, KeyMap& keys,

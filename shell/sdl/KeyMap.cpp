@@ -57,9 +57,12 @@ void KeyMap::bindButton(SDL_GameControllerButton button, int32_t code) {
     m_buttons.push_back({button, code});
 }
 
-void KeyMap::clearCode(int32_t code) {
+void KeyMap::clearKeys(int32_t code) {
     std::erase_if(m_keys, [&](const KeyBinding& b) {
         return b.code == code && b.key != SDLK_RETURN && b.key != SDLK_ESCAPE;
     });
+}
+
+void KeyMap::clearButtons(int32_t code) {
     std::erase_if(m_buttons, [&](const ButtonBinding& b) { return b.code == code; });
 }

@@ -29,8 +29,10 @@ public:
     void bindButton(SDL_GameControllerButton button, int32_t code);
     // Whether the key may be bound to the code: return and escape only to select and back.
     static bool mayBind(SDL_Keycode key, int32_t code);
-    // Removes every binding of the game code but the fixed ones (return, escape).
-    void clearCode(int32_t code);
+    // Removes every key bound to the game code but the fixed ones (return, escape).
+    void clearKeys(int32_t code);
+    // Removes every controller button bound to the game code.
+    void clearButtons(int32_t code);
 
 private:
     struct KeyBinding {

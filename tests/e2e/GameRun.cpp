@@ -120,8 +120,7 @@ bool inMission(App& app) {
 }
 
 void press(App& app, int32_t code) {
-    app.keyDown(code);
-    app.keyUp(code);
+    app.input().keystroke(code);
 }
 
 Driver& Driver::when(Condition condition, Action action, uint32_t afterMs) {
@@ -140,10 +139,10 @@ Driver& Driver::choose(const char* firstLabel, const char* label) {
     m_steps.push_back({[first](App& app) { return !app.hasKey() && findMenu(app, first.c_str()); },
                        [first, wanted](App& app) {
                            if (currentLabel(findMenu(app, first.c_str())) == wanted) {
-                               press(app, 5);
+                               press(app, kFire);
                                return true;
                            }
-                           press(app, 4);
+                           press(app, kDown);
                            return false;
                        },
                        0});
@@ -152,8 +151,8 @@ Driver& Driver::choose(const char* firstLabel, const char* label) {
 
 Driver& Driver::leaveBriefing() {
     // Past the briefing's key delay, one fire leaves it.
-    return when([](App& app) { return briefingShown(app) && !app.hasKey(); }, [](App& app) { press(app, 5); },
-                1100);
+    return when([](App& app) { return briefingShown(app) && !app.hasKey(); },
+                [](App& app) { press(app, kFire); }, 1100);
 }
 
 Driver& Driver::inMissionDo(Action action, uint32_t afterMs) {
@@ -209,9 +208,9 @@ int GameRun::play(Driver& driver, uint32_t limitMs) {
         if (watch) watch(*run);
         if (driver.finished() && m_finishedAt == 0) {
             m_finishedAt = now;
-            app->m_stopped = 1;
+            app->input().stop();
         }
-        if (now > limitMs) app->m_stopped = 1;
+        if (now > limitMs) app->input().stop();
     });
     return run->run();
 }

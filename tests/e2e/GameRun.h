@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/App.h"
+#include "scene/GameKeys.h"
 #include "shell/headless/HeadlessRun.h"
 
 // Whole-game tests play the real game headless, in this process, against a

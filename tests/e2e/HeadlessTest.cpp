@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "e2e/GameRun.h"
+#include "scene/GameKeys.h"
 #include "shell/headless/KeyScript.h"
 
 namespace fs = std::filesystem;
@@ -85,14 +86,18 @@ TEST(KeyScript, NamesTheFirstBadLine) {
     }
 }
 
+// Every game key name the settings file takes works in a script too.
 TEST(KeyScript, KeyNamesAndNumbers) {
-    EXPECT_EQ(KeyScript::codeOf("left"), 1);
-    EXPECT_EQ(KeyScript::codeOf("select"), 5);
-    EXPECT_EQ(KeyScript::codeOf("back"), 7);
-    EXPECT_EQ(KeyScript::codeOf("star"), 42);
-    EXPECT_EQ(KeyScript::codeOf("0"), 48);
-    EXPECT_EQ(KeyScript::codeOf("9"), 57);
+    for (const GameKeyName& n : gameKeyNames()) {
+        KeyScript script;
+        std::string error;
+        ASSERT_TRUE(script.parse(std::string("100 press ") + n.name + "\n", error))
+            << n.name << ": " << error;
+        ASSERT_EQ(script.events().size(), 2u);
+        EXPECT_EQ(script.events()[0].code, n.code) << n.name;
+    }
     EXPECT_EQ(KeyScript::codeOf("78"), 78);
+    EXPECT_EQ(KeyScript::codeOf("-128"), -128);
     EXPECT_EQ(KeyScript::codeOf("128"), -1);
     EXPECT_EQ(KeyScript::codeOf("Fire"), -1);
     EXPECT_EQ(KeyScript::codeOf(""), -1);
