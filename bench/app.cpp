@@ -44,6 +44,7 @@
 #include "scene/GameKeys.h"
 #include "shell/core/RenderThreads.h"
 #include "shell/headless/HeadlessRun.h"
+#include "tests/support/TempFolder.h"
 
 extern char** environ;
 
@@ -54,27 +55,19 @@ namespace {
 // A private copy of the data folder holding a campaign in progress (hard, Allied, front 5).
 struct DataCopy {
     DataCopy() {
-        std::string pattern = (fs::temp_directory_path() / "korvane-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) path = pattern;
-        std::error_code error;
-        for (const auto& entry : fs::directory_iterator(KORVANE_DATA_DIR, error))
-            if (entry.is_regular_file() && entry.path().filename() != "korvane")
-                fs::copy_file(entry.path(), fs::path(path) / entry.path().filename(), error);
+        copyDataFiles(KORVANE_DATA_DIR, path);
         resetSave();
-    }
-    ~DataCopy() {
-        std::error_code error;
-        fs::remove_all(path, error);
     }
     void resetSave() const {
         const int32_t entries[12] = {1, 5, 2, 0, 0, 0, 0, 40, 20, 20, 0, 0};
-        std::ofstream out(fs::path(path) / "korvane", std::ios::binary);
+        std::ofstream out(folder / SavedState::kFileName, std::ios::binary);
         for (int32_t v : entries) {
             out.put(static_cast<char>(v & 0xFF));
             out.put(static_cast<char>(v >> 8));
         }
     }
-    std::string path;
+    TempFolder folder{"korvane-bench"};
+    const std::string path = folder.path();
 };
 
 bool frontMenuShown(App& app) {

@@ -13,22 +13,11 @@
 namespace fs = std::filesystem;
 
 TempDataFolder::TempDataFolder() {
-    std::string pattern = (fs::temp_directory_path() / "korvane-e2e-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) m_path = pattern;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(KORVANE_DATA_DIR, error)) {
-        if (!entry.is_regular_file() || entry.path().filename() == "korvane") continue;
-        fs::copy_file(entry.path(), fs::path(m_path) / entry.path().filename(), error);
-    }
-}
-
-TempDataFolder::~TempDataFolder() {
-    std::error_code error;
-    if (!m_path.empty()) fs::remove_all(m_path, error);
+    copyDataFiles(KORVANE_DATA_DIR, path());
 }
 
 std::vector<int32_t> TempDataFolder::readSave() const {
-    std::ifstream in(fs::path(m_path) / "korvane", std::ios::binary);
+    std::ifstream in(m_folder / SavedState::kFileName, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (bytes.size() != 24) return {};
     std::vector<int32_t> entries(12);
@@ -38,7 +27,7 @@ std::vector<int32_t> TempDataFolder::readSave() const {
 }
 
 void TempDataFolder::writeSave(const std::array<int32_t, 12>& entries) const {
-    std::ofstream out(fs::path(m_path) / "korvane", std::ios::binary);
+    std::ofstream out(m_folder / SavedState::kFileName, std::ios::binary);
     for (int32_t v : entries) {
         out.put(static_cast<char>(v & 0xFF));
         out.put(static_cast<char>((v >> 8) & 0xFF));

@@ -123,7 +123,8 @@ TEST(HeadlessRun, AScriptWithoutEventsPlaysTheDefaultFrames) {
 }
 
 TEST(KeyScript, ReadsOnlyRegularFilesOfBoundedSize) {
-    const fs::path big = fs::temp_directory_path() / ("korvane-big-" + std::to_string(::getpid()) + ".keys");
+    TempFolder temp("korvane-big");
+    const fs::path big = temp / "big.keys";
     std::ofstream(big) << "100 press fire\n";
     fs::resize_file(big, KeyScript::kMaxBytes + 1); // the rest reads as zero bytes
     KeyScript script;
@@ -133,10 +134,9 @@ TEST(KeyScript, ReadsOnlyRegularFilesOfBoundedSize) {
     fs::resize_file(big, 15); // just the line
     EXPECT_TRUE(script.load(big.c_str(), error)) << error;
     EXPECT_EQ(script.events().size(), 2u);
-    EXPECT_FALSE(script.load(fs::temp_directory_path().c_str(), error));
+    EXPECT_FALSE(script.load(temp.path().c_str(), error));
     EXPECT_EQ(error, "a folder, not a file");
     EXPECT_TRUE(script.events().empty());
-    fs::remove(big);
 }
 
 // The capture follows the virtual clock: a menu left alone for 20 s holds the
@@ -196,8 +196,9 @@ struct Outcome {
 
 // Runs a bash command line, in which $K is the executable, and reads its stderr.
 Outcome runShell(const std::string& command) {
-    const fs::path log = fs::temp_directory_path() / ("korvane-stderr-" + std::to_string(::getpid()));
-    const fs::path script = log.string() + ".sh";
+    TempFolder temp("korvane-stderr");
+    const fs::path log = temp / "stderr";
+    const fs::path script = temp / "command.sh";
     std::ofstream(script) << "K='" << korvane() << "'\n"
                           << command << " >/dev/null 2>'" << log.string() << "'\n";
     const int status = std::system(("bash '" + script.string() + "'").c_str());
@@ -205,8 +206,6 @@ Outcome runShell(const std::string& command) {
     out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::ifstream in(log);
     for (std::string line; std::getline(in, line);) out.lines.push_back(line);
-    fs::remove(log);
-    fs::remove(script);
     return out;
 }
 

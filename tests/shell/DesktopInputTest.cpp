@@ -15,6 +15,7 @@
 #include "shell/sdl/DesktopInput.h"
 #include "shell/sdl/KeyMap.h"
 #include "shell/sdl/Presentation.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -152,9 +153,8 @@ TEST(DesktopConfig, TheHashKeyEmptyBindingsAndUnknownSections) {
 // folder is made for it; the default one gets its folders.
 TEST(DesktopConfig, OnlyTheDefaultPathGetsItsFoldersMade) {
     namespace fs = std::filesystem;
-    const fs::path folder =
-        fs::temp_directory_path() / ("korvane-config-folders-" + std::to_string(::getpid()));
-    fs::remove_all(folder);
+    TempFolder temp("korvane-config-folders");
+    const fs::path folder = temp / "settings";
     KeyMap keys;
     DesktopConfig config;
     std::vector<std::string> problems;
@@ -164,16 +164,14 @@ TEST(DesktopConfig, OnlyTheDefaultPathGetsItsFoldersMade) {
     EXPECT_FALSE(fs::exists(folder));
     EXPECT_TRUE(config.load((folder / "b" / "k.ini").string(), keys, problems, whyNot, true));
     EXPECT_TRUE(fs::exists(folder / "b" / "k.ini"));
-    fs::remove_all(folder);
 }
 
 // The settings file is written with its defaults on first start; a FIFO or a
 // folder in its place is refused at once (never waited on) and the defaults stay.
 TEST(DesktopConfig, LoadsOnlyARegularFile) {
     namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / ("korvane-config-" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    TempFolder temp("korvane-config");
+    const fs::path folder = temp.path();
     ASSERT_EQ(::mkfifo((folder / "fifo.ini").c_str(), 0600), 0);
     struct Case {
         fs::path path;
@@ -194,7 +192,6 @@ TEST(DesktopConfig, LoadsOnlyARegularFile) {
         EXPECT_EQ(config.width, 240);
     }
     EXPECT_EQ(fs::file_size(folder / "new" / "korvane.ini"), DesktopConfig::defaultText().size());
-    fs::remove_all(folder);
 }
 
 TEST(Presentation, WholeScaleLetterboxAndTheMouse) {

@@ -11,6 +11,7 @@
 #include "runtime/Diagnostics.h"
 #include "runtime/Files.h"
 #include "shell/core/SavedStateFolder.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -40,19 +41,12 @@ private:
 
 class SaveFolder : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "korvane-savefolder-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        top = pattern;
-        forgetReportedProblems();
-    }
-    void TearDown() override {
-        setSaveFolder("");
-        fs::remove_all(top);
-    }
+    void SetUp() override { forgetReportedProblems(); }
+    void TearDown() override { setSaveFolder(""); }
     fs::perms modeOf(const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; }
 
-    fs::path top;
+    TempFolder temp{"korvane-savefolder"};
+    const fs::path top = temp.path();
 };
 
 // /proc takes no new files, not even from the superuser, whose permission bits
