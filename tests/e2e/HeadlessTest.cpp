@@ -17,6 +17,7 @@
 #include "e2e/GameRun.h"
 #include "scene/GameKeys.h"
 #include "shell/headless/KeyScript.h"
+#include "support/KeptInputs.h"
 
 namespace fs = std::filesystem;
 
@@ -108,16 +109,15 @@ TEST(KeyScript, KeyNamesAndNumbers) {
 TEST(HeadlessRun, AScriptWithoutEventsPlaysTheDefaultFrames) {
     TempDataFolder data;
     int32_t kept = 0;
-    for (const auto& entry : fs::directory_iterator(KORVANE_SOURCE_DIR "/tests/e2e/inputs")) {
-        if (entry.path().filename().string().rfind("no-events-", 0) != 0) continue;
+    for (const KeptInput& script : keptInputs("e2e", "no-events-")) {
         ++kept;
         HeadlessOptions options;
         options.dataFolder = data.path();
         options.mute = true;
-        options.scriptPath = entry.path().string();
+        options.scriptPath = script.path;
         HeadlessRun run(options);
-        EXPECT_EQ(run.run(), 0) << entry.path();
-        EXPECT_EQ(run.framesPlayed(), kDefaultFrames) << entry.path();
+        EXPECT_EQ(run.run(), 0) << script.name;
+        EXPECT_EQ(run.framesPlayed(), kDefaultFrames) << script.name;
     }
     EXPECT_GE(kept, 2);
 }
