@@ -40,8 +40,10 @@
 #include "game/GameWorld.h"
 #include "game/Tank.h"
 #include "game/Truck.h"
+#include "scene/GameKeys.h"
 #include "shell/core/RenderThreads.h"
 #include "shell/headless/HeadlessRun.h"
+#include "tests/support/TempFolder.h"
 
 extern char** environ;
 
@@ -52,27 +54,19 @@ namespace {
 // A private copy of the data folder holding a campaign in progress (hard, Allied, front 5).
 struct DataCopy {
     DataCopy() {
-        std::string pattern = (fs::temp_directory_path() / "korvane-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) path = pattern;
-        std::error_code error;
-        for (const auto& entry : fs::directory_iterator(KORVANE_DATA_DIR, error))
-            if (entry.is_regular_file() && entry.path().filename() != "korvane")
-                fs::copy_file(entry.path(), fs::path(path) / entry.path().filename(), error);
+        copyDataFiles(KORVANE_DATA_DIR, path);
         resetSave();
-    }
-    ~DataCopy() {
-        std::error_code error;
-        fs::remove_all(path, error);
     }
     void resetSave() const {
         const int32_t entries[12] = {1, 5, 2, 0, 0, 0, 0, 40, 20, 20, 0, 0};
-        std::ofstream out(fs::path(path) / "korvane", std::ios::binary);
+        std::ofstream out(folder / SavedState::kFileName, std::ios::binary);
         for (int32_t v : entries) {
             out.put(static_cast<char>(v & 0xFF));
             out.put(static_cast<char>(v >> 8));
         }
     }
-    std::string path;
+    TempFolder folder{"korvane-bench"};
+    const std::string path = folder.path();
 };
 
 bool frontMenuShown(App& app) {
@@ -82,8 +76,7 @@ bool frontMenuShown(App& app) {
 }
 
 void press(App& app, int32_t code) {
-    app.keyDown(code);
-    app.keyUp(code);
+    app.input().keystroke(code);
 }
 
 bool playing(App& app) {
@@ -137,7 +130,7 @@ void StartUp(benchmark::State& state) {
         options.mute = true;
         HeadlessRun run(options);
         run.setWaitHook([&run] {
-            if (run.app() && run.app()->briefingScreen) run.app()->m_stopped = 1;
+            if (run.app() && run.app()->briefingScreen) run.app()->input().stop();
         });
         run.run();
     }
@@ -172,12 +165,12 @@ void missionFrames(benchmark::State& state, int32_t pauseMs) {
         if (!app || timed) return;
         const uint32_t now = run.elapsed();
         if (frontMenuShown(*app)) {
-            if (!app->hasKey()) press(*app, 5); // Resume
+            if (!app->hasKey()) press(*app, kFire); // Resume
             return;
         }
         if (app->briefingScreen) {
             if (!briefingSince) briefingSince = now;
-            if (now - briefingSince > 1100 && !app->hasKey()) press(*app, 5);
+            if (now - briefingSince > 1100 && !app->hasKey()) press(*app, kFire);
             return;
         }
         if (!playing(*app)) return;
@@ -197,7 +190,7 @@ void missionFrames(benchmark::State& state, int32_t pauseMs) {
         }
         // Turn on the spot: the camera turns with the tank, so the ground is drawn
         // anew every frame, and the tank stays on its start (no water, no bank).
-        app->keyDown(1);
+        app->input().press(kLeft);
         int64_t frames = 0;
         int64_t painted = 0;
         for (auto _ : state) {
@@ -224,10 +217,10 @@ void missionFrames(benchmark::State& state, int32_t pauseMs) {
             ++frames;
             if (pauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
         }
-        app->keyUp(1);
+        app->input().release(kLeft);
         state.counters["painted"] = static_cast<double>(painted) / frames / (app->m_width * app->m_height);
         if (!player->hasParent()) state.SkipWithError("the player's tank was lost");
-        app->m_stopped = 1;
+        app->input().stop();
     });
     run.run();
     if (!timed) state.SkipWithError("the mission never started");

@@ -8,24 +8,16 @@
 #include <string>
 
 #include "runtime/Files.h"
+#include "tests/support/TempFolder.h"
 
 namespace readerdrivers {
 
-// A private folder under /tmp, made the program folder on every call; it goes
+// A private temporary folder, made the program folder on every call; it goes
 // with everything in it when the program exits (or earlier, by the caller's choice).
 inline const std::string& scratchFolder() {
-    // Kept for the whole run (never destroyed) so the clean-up at exit can still read it.
-    static const std::string* folder = [] {
-        char pattern[] = "/tmp/korvane-fuzz-XXXXXX";
-        if (!mkdtemp(pattern)) return new std::string("/tmp");
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(*folder, ignored);
-        });
-        return new std::string(pattern);
-    }();
-    setProgramFolder(folder->c_str());
-    return *folder;
+    static const TempFolder folder("korvane-fuzz");
+    setProgramFolder(folder.path().c_str());
+    return folder.path();
 }
 
 // Writes the bytes as `name` in the scratch folder.

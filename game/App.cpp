@@ -9,6 +9,7 @@
 #include "math/SineTable.h"
 #include "media/ModelPackage.h"
 #include "runtime/Runtime.h"
+#include "scene/GameKeys.h"
 #include "ui/Vswf.h"
 
 #include "PictureNumbers.h"
@@ -24,11 +25,6 @@ const char* const App::kLegalLines[] = {
 };
 
 namespace {
-// The frame loop's key codes.
-constexpr int32_t kLeft = 1, kRight = 2, kUp = 3, kDown = 4, kFire = 5, kSoft = 6, kBack = 7;
-constexpr int32_t kDigit0 = 48, kDigit2 = 50, kDigit3 = 51, kDigit4 = 52, kDigit6 = 54, kDigit8 = 56,
-                  kDigit9 = 57;
-
 // Interned labels, so a text is one String for the whole run.
 String* text(const char* literal) {
     return intern(literal);
@@ -313,7 +309,9 @@ int32_t App::waitForKey(int32_t ms) {
         waitFrame(64);
         ms -= m_frameTime;
         int32_t key = nextKey();
-        if (key == 5 || key == 6 || key == 7 || key == 10 || key == 32 || key == 53) return key;
+        if (key == kFire || key == kSoft || key == kBack || key == kNewline || key == kSpace ||
+            key == kDigit5)
+            return key;
         if (!isRunning()) return 0;
         if (ms <= 0) return 1;
     }

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/GameInput.h"
 #include "game/GameWorld.h"
 #include "render3d/V3dView.h"
 #include "render3d/VpolyTerrain.h"
@@ -18,9 +19,9 @@ struct SideBriefing;
 
 // The game: at once the top-level 3D view (its store is the frame the shell
 // shows) and the owner of every game object. The shell creates it, hands it its
-// display and size, feeds it keys on the UI thread and runs `run` on the game
-// thread, which loads the resources, shows the briefing and menus, and plays
-// missions one after another until the program stops.
+// display, gives it its size and input through `input` and runs `run` on the
+// game thread, which loads the resources, shows the briefing and menus, and
+// plays missions one after another until the program stops.
 class App : public V3dView, public GameWorld {
 public:
     App();
@@ -74,6 +75,9 @@ public:
     // Waits for a key: 5, 6, 7, 10, 32 or 53; 1 when the time ran out or the
     // screen was resized; 0 when the game stops.
     virtual int32_t waitForKey(int32_t ms);
+
+    // Everything the game takes from outside (keys, taps, size, stop) comes in here.
+    GameInput& input() { return m_input; }
 
     // GameWorld: what the vehicles see of the application.
     Viewport* frame() override { return this; }
@@ -134,6 +138,8 @@ public:
     static constexpr int32_t kLegalLineCount = 3;
 
 private:
+    GameInput m_input{*this};
+
     void aboutPanel(Vmenu* menu);
     bool mapShown();
     bool view3dShown();

@@ -1,5 +1,6 @@
 #include "game/App.h"
 #include "runtime/StringBuffer.h"
+#include "scene/GameKeys.h"
 
 #include "PictureNumbers.h"
 
@@ -191,8 +192,8 @@ int32_t App::runBriefing(BriefingNodes& nodes, bool menuNow) {
         int32_t code = nextKey();
         delay += m_frameTime;
         if (delay <= 999) code = 0;
-        if (code == 5 || code == 10 || code == 32 || code == '5') done = true;
-        if (code == 6 || code == 7 || code == '0') menuNow = true;
+        if (code == kFire || code == kNewline || code == kSpace || code == kDigit5) done = true;
+        if (code == kSoft || code == kBack || code == kDigit0) menuNow = true;
 
         phase += 64 * m_frameTime;
         int32_t a = phase & 0x7FFF;

@@ -7,15 +7,12 @@
 #include "math/Random.h"
 #include "math/SineTable.h"
 #include "media/ModelPackage.h"
+#include "scene/GameKeys.h"
 #include "ui/Vswf.h"
 
 #include "PictureNumbers.h"
 
 namespace {
-constexpr int32_t kLeft = 1, kRight = 2, kUp = 3, kDown = 4, kFire = 5, kSoft = 6, kBack = 7;
-constexpr int32_t kDigit0 = 48, kDigit2 = 50, kDigit3 = 51, kDigit4 = 52, kDigit6 = 54, kDigit8 = 56,
-                  kDigit9 = 57;
-
 // The start search tries this often before it settles for the best grass point
 // it saw; a battlefield without flat grass in the strip must not hang the game.
 constexpr int32_t kStartSearchTries = 100000;

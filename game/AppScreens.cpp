@@ -1,5 +1,6 @@
 #include "game/App.h"
 #include "game/Tank.h"
+#include "scene/GameKeys.h"
 
 #include "PictureNumbers.h"
 
@@ -33,9 +34,9 @@ int32_t App::mainMenu() {
         tapX = 0;
         tapY = 0;
         switch (code) {
-        case 6:
-        case 7:
-        case '0':
+        case kSoft:
+        case kBack:
+        case kDigit0:
         case 'R':
             if (front != 0) {
                 menu->detach();
@@ -129,9 +130,9 @@ int32_t App::sideMenu() {
         int32_t code = menu->handleKey(nextKey(), tapX, tapY);
         Ref<Vsprite> current = menu->getCurrent();
         switch (code) {
-        case 6:
-        case 7:
-        case '0':
+        case kSoft:
+        case kBack:
+        case kDigit0:
         case 'B':
             menu->detach();
             menu->destroyTree();
@@ -188,22 +189,23 @@ void App::helpScreen() {
     while (isRunning()) {
         if (onResize()) break;
         int32_t code = nextKey() & 0xFF;
-        if (code == 5 && tapY != 0) {
+        if (code == kFire && tapY != 0) {
             int32_t tap = tapY;
             tapY = 0;
             int32_t q = m_height >> 2;
             if (tap > m_height - q)
-                code = 4;
+                code = kDown;
             else if (tap < q)
-                code = 3;
+                code = kUp;
         }
-        if (code == 1 || code == 3 || code == '2') {
+        if (code == kLeft || code == kUp || code == kDigit2) {
             if (y < 0) y += page << 15;
             help->setOffsetFixed(x, y);
-        } else if (code == 2 || code == 4 || code == '8') {
+        } else if (code == kRight || code == kDown || code == kDigit8) {
             if (help->m_height + (y >> 15) > m_height) y -= page << 15;
             help->setOffsetFixed(x, y);
-        } else if (code == 5 || code == 6 || code == 7 || code == 10 || code == 32 || code == '5') {
+        } else if (code == kFire || code == kSoft || code == kBack || code == kNewline || code == kSpace ||
+                   code == kDigit5) {
             break;
         } else if (code == 0) {
             wipeRows();

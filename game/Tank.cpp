@@ -6,6 +6,7 @@
 #include "math/Random.h"
 #include "math/SineTable.h"
 #include "media/ModelPackage.h"
+#include "scene/GameKeys.h"
 
 #include "PictureNumbers.h"
 
@@ -18,11 +19,6 @@ constexpr fixed kHitHop = 0xFFFC;   // the upward kick of a hit
 constexpr angle kHitTurn = 182;     // two degrees
 constexpr angle kSteepAngle = 1820; // twenty degrees
 constexpr fixed kLineOfSightMargin = 21844;
-
-// Held-key and command codes.
-constexpr int32_t kLeft = 1, kRight = 2, kUp = 3, kDown = 4, kFire = 5;
-constexpr int32_t kDigit1 = 49, kDigit2 = 50, kDigit4 = 52, kDigit5 = 53, kDigit6 = 54, kDigit7 = 55,
-                  kDigit8 = 56;
 
 // a + delta with the sum brought back into -0x4000 .. 0x4000 as turnBy does.
 angle turnAngle(angle a, angle delta) {
@@ -129,8 +125,8 @@ TankControls Tank::playerControls(int32_t ms) {
         if (aimMode) playSoundThrottled("turret2", 500);
         break;
     case kFire:
-    case 10:
-    case 32:
+    case kNewline:
+    case kSpace:
     case kDigit5:
         if (timer <= kFireInterval) break;
         timer = 0;

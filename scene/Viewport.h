@@ -7,6 +7,7 @@
 #include "runtime/CountedArray.h"
 #include "runtime/Ref.h"
 #include "runtime/Vdisplay.h"
+#include "scene/GameKeys.h"
 #include "scene/RenderWorkers.h"
 #include "scene/Vsprite.h"
 
@@ -136,7 +137,8 @@ public:
     static constexpr int64_t kCopyBand = 256 * 1024;
     static constexpr int32_t kKeyRingSize = 10;
     static constexpr int32_t kMaxDirty = 32;
-    static constexpr int32_t kHeldKeyLimit = 57;
+    // The highest code that can be held: every game key, "9" the last.
+    static constexpr int32_t kHeldKeyLimit = kDigit9;
 
 protected:
     // Draws the node tree into the store for one rectangle (the store must be

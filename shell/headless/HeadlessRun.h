@@ -62,8 +62,8 @@ private:
 // whenever the game sleeps, frames are counted (every wait of the frame pacing
 // ends one) and dumped, and the run stops after the frame limit, at a script's
 // "stop" or at the time of its last event; a script without events plays
-// kDefaultFrames unless a limit is set. A key press clears the tap position, as
-// the desktop shell does, so a key after a tap is not taken for another tap there.
+// kDefaultFrames unless a limit is set. The script's events, the size and every
+// stop reach the game through its GameInput, as the desktop's input does.
 //
 // Every output is checked before the game starts: the frame folder is made when
 // missing and must take new files, the capture file must be writable. A write

@@ -7,7 +7,9 @@
 #include <sstream>
 
 #include "runtime/Files.h"
+#include "scene/GameKeys.h"
 #include "shell/core/RenderThreads.h"
+#include "shell/core/XdgFolder.h"
 
 namespace {
 std::string trim(const std::string& s) {
@@ -61,15 +63,7 @@ std::string DesktopConfig::defaultText() {
 }
 
 std::string DesktopConfig::defaultPath() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    std::string base;
-    if (xdg && *xdg) {
-        base = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home && *home ? home : ".") + "/.config";
-    }
-    return base + "/korvane/korvane.ini";
+    return xdgFolder("XDG_CONFIG_HOME", ".config") + "/korvane.ini";
 }
 
 namespace {
@@ -162,7 +156,7 @@ void DesktopConfig::parseRenderSetting(const std::string& name, const std::strin
 
 void DesktopConfig::parseBinding(bool controller, const std::string& name, const std::string& value,
                                  KeyMap& keys, const Problem& problem) {
-    int32_t code = KeyMap::codeForName(name);
+    int32_t code = gameKeyCode(name);
     if (code < 0) {
         problem("unknown game key '" + name + "'");
         return;
@@ -192,9 +186,14 @@ void DesktopConfig::parseBinding(bool controller, const std::string& name, const
         }
     }
     if (!ok) return;
-    keys.clearCode(code);
-    for (SDL_Keycode key : keyCodes) keys.bindKey(key, code);
-    for (SDL_GameControllerButton button : buttons) keys.bindButton(button, code);
+    // A [keys] line replaces the game key's keys, a [controller] line its buttons.
+    if (controller) {
+        keys.clearButtons(code);
+        for (SDL_GameControllerButton button : buttons) keys.bindButton(button, code);
+    } else {
+        keys.clearKeys(code);
+        for (SDL_Keycode key : keyCodes) keys.bindKey(key, code);
+    }
 }
 
 void DesktopConfig::parse(const std::string& text, const std::string& fileName, KeyMap& keys,

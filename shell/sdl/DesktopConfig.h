@@ -45,8 +45,9 @@ private:
     void parseWindowSetting(const std::string& name, const std::string& value, const Problem& problem);
     // One line of [render].
     void parseRenderSetting(const std::string& name, const std::string& value, const Problem& problem);
-    // One line of [keys] (controller false) or [controller]: the game key's
-    // bindings are replaced by the listed ones when every one is known.
+    // One line of [keys] (controller false) or [controller]: the game key's keys
+    // (or its buttons) are replaced by the listed ones when every one is known;
+    // its buttons (or its keys) stay.
     static void parseBinding(bool controller, const std::string& name, const std::string& value, KeyMap& keys,
                              const Problem& problem);
 };

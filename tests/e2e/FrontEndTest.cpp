@@ -164,7 +164,7 @@ TEST(MainMenu, BackResumesACampaignInProgress) {
            [&](App& app) {
                labels = menuLabels(findMenu(app, "New Game"));
                highlighted = currentLabel(findMenu(app, "New Game"));
-               press(app, 7);
+               press(app, kBack);
            });
     d.when(briefingShown, [](App&) {});
     ASSERT_EQ(game.play(d, 20000), 0);
@@ -207,26 +207,27 @@ TEST(HelpScreen, ScrollsByPagesAndCloses) {
         const int32_t lh = defaultFont->lineHeight();
         page = (app.m_height / lh - 1) * lh;
         note(app);
-        press(app, 4);
+        press(app, kDown);
     });
-    // Each step notes the page's offset, then acts: a key, or a tap at (100, y).
+    // Each step notes the page's offset, then acts: a key, or (tapY not 0) a tap at (100, tapY).
     auto step = [&](int32_t key, int32_t tapY) {
         d.when(
             shown,
             [&, key, tapY](App& app) {
                 note(app);
                 if (tapY) {
-                    app.tapX = 100;
-                    app.tapY = tapY;
+                    app.input().tap(100, tapY, true);
+                    app.input().tap(100, tapY, false);
+                } else {
+                    press(app, key);
                 }
-                press(app, key);
             },
             100);
     };
-    for (int i = 0; i < 4; ++i) step(4, 0);
-    for (int i = 0; i < 6; ++i) step(3, 0);
-    step(5, 310); // the bottom quarter: down
-    step(5, 160); // the middle: close
+    for (int i = 0; i < 4; ++i) step(kDown, 0);
+    for (int i = 0; i < 6; ++i) step(kUp, 0);
+    step(0, 310); // the bottom quarter: down
+    step(0, 160); // the middle: close
     d.when([](App& app) { return findMenu(app, "New Game") != nullptr; }, [&](App&) { menuBack = true; });
     ASSERT_EQ(game.play(d), 0);
     ASSERT_TRUE(d.finished()) << "stuck at step " << d.position();
@@ -329,7 +330,7 @@ TEST(AboutPanel, FitsTheScreenAndCloses) {
                        lines.push_back(t->getText()->text);
                        inside = inside && t->m_left >= panel->m_left && t->m_right <= panel->m_right;
                    }
-                   press(app, 5);
+                   press(app, kFire);
                },
                200);
         d.when([](App& app) { return findMenu(app, "New Game") != nullptr; }, [&](App&) { menuBack = true; });

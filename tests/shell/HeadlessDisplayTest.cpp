@@ -4,12 +4,12 @@
 
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "runtime/String.h"
 #include "shell/core/HeadlessDisplay.h"
 #include "shell/core/PngWriter.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -24,10 +24,6 @@ std::vector<uint8_t> readPng(const std::string& path, uint32_t* width, uint32_t*
     *width = image.width;
     *height = image.height;
     return pixels;
-}
-
-std::string temporaryPath(const char* name) {
-    return std::string(::testing::TempDir()) + "/" + name + std::to_string(::getpid()) + ".png";
 }
 
 TEST(HeadlessDisplay, DeviceNameIsInternedAndSettable) {
@@ -89,7 +85,8 @@ TEST(HeadlessDisplay, KeepsOnlyTheMostRecentRecords) {
 
 TEST(HeadlessDisplay, WritesTheScreenAsRgbPng) {
     Ref<HeadlessDisplay> display(new HeadlessDisplay);
-    std::string path = temporaryPath("korvane-screen");
+    TempFolder temp("korvane-screen");
+    const std::string path = (temp / "screen.png").string();
     EXPECT_FALSE(display->writeScreenPng(path.c_str())); // nothing presented yet
 
     IntArray frame = IntArray::create(3 * 2);
@@ -99,7 +96,6 @@ TEST(HeadlessDisplay, WritesTheScreenAsRgbPng) {
     ASSERT_TRUE(display->writeScreenPng(path.c_str()));
     uint32_t width = 0, height = 0;
     std::vector<uint8_t> rgb = readPng(path, &width, &height);
-    std::remove(path.c_str());
     ASSERT_EQ(width, 3u);
     ASSERT_EQ(height, 2u);
     for (int32_t i = 0; i < 6; ++i) {
