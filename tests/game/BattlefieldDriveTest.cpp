@@ -2,7 +2,6 @@
 
 #include "GameWorldFixture.h"
 #include "scene/GameKeys.h"
-#include "ui/Vswf.h"
 
 namespace gametest {
 namespace {
@@ -11,13 +10,8 @@ namespace {
 class RealBattlefield : public ::testing::Test, public GameWorldFixture {
 protected:
     RealBattlefield() {
-        Ref<VpolyTerrain> ground(new VpolyTerrain());
-        Ref<Vswf> reader(new Vswf());
-        reader->render(ground.get(), "layout", 512, 512, 13007, 64, 0);
-        ground->values[0] = ground->values[1];
-        for (int32_t i = 0; i < ground->valueCount; ++i)
-            ground->setRegionPicture(i, lib.get(), groundClassOf(ground->values[i]) + groundBase);
-        ground->buildHeights();
+        Ref<VpolyTerrain> ground = loadBattlefieldMap();
+        dressBattlefield(ground.get(), lib.get(), groundBase);
         map = ground;
         terrain->map = ground;
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "GroundPictures.h"
+#include "game/Battlefield.h"
 #include "render3d/VpolyTerrain.h"
 #include "runtime/Runtime.h"
 
@@ -13,10 +14,10 @@ namespace {
 constexpr fixed kUnit = 0x8000;
 
 // A 512 x 512 map, ready for edges.
-Ref<VpolyTerrain> makeMap(int32_t capacity = 13007) {
+Ref<VpolyTerrain> makeMap(int32_t capacity = kBattlefieldEdgeCapacity) {
     initRuntime();
     Ref<VpolyTerrain> map(new VpolyTerrain());
-    map->initMap(512, 512, capacity, 64);
+    map->initMap(kBattlefieldUnits, kBattlefieldUnits, capacity, kBattlefieldColours);
     return map;
 }
 
@@ -210,7 +211,7 @@ TEST(Ground, EqualCrossingsSortByDxOnlyOnABoundarysFirstRow) {
 
 TEST(Ground, CloseEdgesCountsEveryCrossingWhereverTheGapWas) {
     std::mt19937 random(7);
-    for (int32_t capacity : {1, 100, 13007}) {
+    for (int32_t capacity : {1, 100, kBattlefieldEdgeCapacity}) {
         Ref<VpolyTerrain> map = makeMap(capacity);
         std::vector<std::vector<int32_t>> meant(512);
         int calls = 0;

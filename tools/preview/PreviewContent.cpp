@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "game/Battlefield.h"
 #include "media/ModelPackage.h"
 #include "runtime/Files.h"
 #include "runtime/Runtime.h"
-#include "ui/Vswf.h"
 
 namespace {
 
@@ -18,13 +18,6 @@ bool isFile(const std::string& path) {
 }
 
 } // namespace
-
-int32_t groundClassOf(int32_t colour) {
-    static constexpr int32_t kClassByChannels[8] = {5, 0, 2, 1, 4, 3, 6, 5}; // index: R G B as bits 2 1 0
-    int32_t index =
-        ((colour >> 16) & 0xFF ? 4 : 0) | ((colour >> 8) & 0xFF ? 2 : 0) | (colour & 0xFF ? 1 : 0);
-    return kClassByChannels[index];
-}
 
 PreviewContent::~PreviewContent() {
     if (map) map->destroyTree();
@@ -64,18 +57,12 @@ bool PreviewContent::load(const std::string& folder, bool ground, int32_t base, 
     if (!ground) return true;
 
     groundBase = base;
-    map = new VpolyTerrain();
-    Ref<Vswf> reader(new Vswf());
-    reader->render(map.get(), "layout", 512, 512, 13007, 64, 0);
+    map = loadBattlefieldMap();
     if (map->valueCount <= 1) {
         error = "no ground regions in " + folder + "/layout";
         return false;
     }
-    if (map->values.length > 1) map->values[0] = map->values[1];
-    for (int32_t i = 0; i < map->valueCount && i < map->values.length; ++i)
-        map->setRegionPicture(i, library.get(), groundClassOf(map->values[i]) + groundBase);
-    map->buildHeights();
-    map->setDepth(0x7FFFFFFF);
+    dressBattlefield(map.get(), library.get(), groundBase);
     return true;
 }
 

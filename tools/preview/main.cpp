@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "game/Battlefield.h"
 #include "math/SineTable.h"
 #include "media/ModelPackage.h"
 #include "shell/core/PngWriter.h"
@@ -71,7 +72,7 @@ struct Options {
     uint32_t background = 0x50607A;
     bool sides = false;
     bool hasX = false, hasZ = false, hasHeading = false, hasHeight = false;
-    double x = 256, z = 256, heading = 0, cameraHeight = 191135 / 32768.0;
+    double x = 256, z = 256, heading = 0, cameraHeight = kTerrainCameraHeight / 32768.0;
     std::string start;
     std::string tank;
     double ahead = 20;
