@@ -12,6 +12,9 @@ constexpr int32_t kStoreGrowth = 2048;
 // The most records the edge store grows to. A 512-row battlefield needs a few tens of
 // thousands; the bound keeps a hostile drawing from taking unbounded memory and time.
 constexpr int32_t kMaxEdgeRecords = 1 << 18;
+// The largest change of x across a row an edge record holds (its 13-bit signed dx
+// field, 1/16 units: 256 units); a shallower boundary keeps this slope in its row.
+constexpr int32_t kMaxEdgeDx = 4095;
 
 inline int32_t recordX(int32_t record) {
     return record & 0x1FFF;
@@ -116,8 +119,8 @@ void VpolyTerrain::addEdge(int32_t x, int32_t row, int32_t nextX, int32_t otherF
     if (x > 8191 || row < 0 || row >= m_height || !edges.data || !rowStart.data) return;
     if (x < 0) x = 0;
     int32_t dx = nextX - x;
-    if (dx > 8191) dx = 8191;
-    if (dx < -8191) dx = -8191;
+    if (dx > kMaxEdgeDx) dx = kMaxEdgeDx;
+    if (dx < -kMaxEdgeDx) dx = -kMaxEdgeDx;
 
     if (!moveGapBehind(row)) {
         m_edgeStoreFull = true;

@@ -15,7 +15,8 @@ class Vpolyn : public Vsprite {};
 // The region map has one row per world unit of z; each row is a list of edge
 // crossings sorted by x, each naming the region to its right. An edge record is
 // x (bits 0-12, 1/16 unit), region (bits 13-18) and dx (bits 19-31, signed: the
-// boundary's change of x across the row). While the map is built the records of
+// boundary's change of x across the row, held to -4095..4095, so that a boundary
+// moving more than 256 units across one row keeps that slope there). While the map is built the records of
 // all rows share one array with a movable free gap, so that inserting a crossing
 // moves only the records between the previous and the current insertion row.
 //
@@ -196,8 +197,8 @@ inline fixed gridHeightAt(const uint8_t* h, fixed x, fixed z) {
     int32_t top = (e << 12) + (d - e) * fx;
     int32_t bottom = (g << 12) + (f - g) * fx;
     // The product in 64 bits: across a cell whose corners differ by more than about
-    // 16 units (a crater beside a plateau) it passes 2^31, and wrapped it made a spike
-    // far above every corner.
+    // 16 units (a crater beside a plateau) it exceeds 2^31, and the height must stay
+    // between the corners' heights.
     return top + static_cast<int32_t>((static_cast<int64_t>(fz) * (bottom - top)) >> 12);
 }
 

@@ -316,6 +316,32 @@ TEST(Ground, SlantedBoundariesAreSplitAtTheirExactX) {
     map->destroyTree();
 }
 
+TEST(Ground, AShallowBoundaryKeepsTheSteepestSlopeARecordHolds) {
+    // Two boundaries crossing a whole row each, 392 units across it: row 10 from x = 8
+    // to 400 (running right), row 30 from 400 back to 8. A record holds 256 units
+    // of x per row at most, so in its row the boundary leans that far and no further.
+    Ref<VpolyTerrain> map = makeMap();
+    int32_t inside = map->addValue(0x003000);
+    map->addLine(0, 0, 0, 512 * kUnit, map->addValue(0x002000), 0);
+    map->addLine(8 * kUnit, 10 * kUnit, 400 * kUnit, 11 * kUnit, inside, 1);
+    map->addLine(400 * kUnit, 30 * kUnit, 8 * kUnit, 31 * kUnit, inside, 1);
+    map->addLine(500 * kUnit, 512 * kUnit, 500 * kUnit, 0, 0, 0); // every row ends in the background
+    map->closeEdges();
+    auto dxOf = [&](int32_t row) { return map->edges[map->rowStart[row] + 1] >> 19; };
+    EXPECT_EQ(dxOf(10), 4095);
+    EXPECT_EQ(dxOf(30), -4095);
+    struct Case {
+        int32_t row, x; // units
+        fixed depth;    // into the row
+        bool inside;    // right of the boundary both as drawn and as held
+    };
+    for (Case c : {Case{10, 50, 0x4000, false}, Case{10, 100, 0x7000, false}, Case{10, 300, 0x4000, true},
+                   Case{30, 100, 0x4000, false}, Case{30, 350, 0x4000, true}, Case{30, 450, 0x7000, true}})
+        EXPECT_EQ(map->regionAt(c.x * kUnit, c.row * kUnit + c.depth), c.inside ? inside : 2)
+            << c.x << " in row " << c.row;
+    map->destroyTree();
+}
+
 TEST(Ground, TheMapFromAboveShowsRegionPicturesShadedBySlope) {
     Ref<VpolyTerrain> map = makeMap();
     std::vector<int32_t> regions;
