@@ -325,8 +325,8 @@ void App::fadeHudLine(Vsprite* line) {
 void App::placeCamera() {
     if (!player || !view3d) return;
     angle a = player->m_yaw;
-    fixed back = 655320;
-    fixed height = 382270;
+    fixed back = kChaseCameraBack;
+    fixed height = kChaseCameraHeight;
     if (!player->hasParent()) {
         a -= 1820;
         back = 819150;
@@ -336,8 +336,8 @@ void App::placeCamera() {
         height = 0x3FFF0;
     }
     view3d->setHeading(a);
-    fixed y = player->m_y >= 0 ? height + player->m_y : height;
-    view3d->setPosition(player->m_x - fmul(back, fsin(a)), y, player->m_z + fmul(back, fcos(a)));
+    const CameraPlace camera = chaseCamera(player->m_x, player->m_y, player->m_z, a, back, height);
+    view3d->setPosition(camera.x, camera.y, camera.z);
     setPosition(view3d->m_x, view3d->m_y, view3d->m_z);
     m_yaw = -a;
 }

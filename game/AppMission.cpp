@@ -49,23 +49,20 @@ void App::setupMission() {
     }
 
     // The start: open, gently sloped grass in the strip the player starts from.
-    const fixed base = advanceEdge == 1 ? 0x148000 : 0x878000;
-    const angle heading = advanceEdge == 1 ? 0x2000 : -0x2000;
+    const angle heading = startHeading(advanceEdge == 1);
     bool found = false;
     fixed bestX = 0, bestZ = 0, bestSlope = 0x7FFFFFFF;
     for (int32_t tries = 0; tries < kStartSearchTries; ++tries) {
-        int32_t r1 = rand15();
-        int32_t r2 = rand15();
-        fixed z = 0x148000 + static_cast<int32_t>((static_cast<int64_t>(r1) * 0xD70001) >> 15);
-        fixed x = base + static_cast<int32_t>((static_cast<int64_t>(r2) * 6553601) >> 15);
+        fixed x = 0, z = 0;
+        drawStartPlace(advanceEdge == 1, x, z);
         if (tries == 0) {
             // Without any grass in the strip the first place drawn is taken.
             bestX = x;
             bestZ = z;
         }
-        if (map->pictureAt(x, z) != groundBase + 2) continue;
-        fixed slope = heightAt(map.get(), x, z) - heightAt(map.get(), x + 0x8000, z + 0x8000);
-        if (slope > -10920 && slope < 10920) {
+        if (map->pictureAt(x, z) != groundBase + kGroundGrass) continue;
+        fixed slope = startSlope(map.get(), x, z);
+        if (slope > -kStartSlopeLimit && slope < kStartSlopeLimit) {
             bestX = x;
             bestZ = z;
             found = true;

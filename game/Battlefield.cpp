@@ -1,5 +1,7 @@
 #include "game/Battlefield.h"
 
+#include "math/Random.h"
+#include "math/SineTable.h"
 #include "ui/Vswf.h"
 
 namespace {
@@ -29,6 +31,27 @@ int32_t groundClassOf(int32_t colour) {
     const int32_t index =
         ((colour >> 16) & 0xFF ? 4 : 0) | ((colour >> 8) & 0xFF ? 2 : 0) | (colour & 0xFF ? 1 : 0);
     return kClassByChannels[index];
+}
+
+void drawStartPlace(bool west, fixed& x, fixed& z) {
+    const int32_t r1 = rand15();
+    const int32_t r2 = rand15();
+    z = 0x148000 + static_cast<fixed>((static_cast<int64_t>(r1) * 0xD70001) >> 15);
+    x = (west ? 0x148000 : 0x878000) + static_cast<fixed>((static_cast<int64_t>(r2) * 6553601) >> 15);
+}
+
+fixed startSlope(const VpolyTerrain* map, fixed x, fixed z) {
+    return heightAt(map, x, z) - heightAt(map, x + 0x8000, z + 0x8000);
+}
+
+bool isStartPlace(VpolyTerrain* map, int32_t groundBase, fixed x, fixed z) {
+    if (map->pictureAt(x, z) != groundBase + kGroundGrass) return false;
+    const fixed slope = startSlope(map, x, z);
+    return slope > -kStartSlopeLimit && slope < kStartSlopeLimit;
+}
+
+CameraPlace chaseCamera(fixed x, fixed y, fixed z, angle heading, fixed back, fixed height) {
+    return {x - fmul(back, fsin(heading)), y >= 0 ? height + y : height, z + fmul(back, fcos(heading))};
 }
 
 bool readBattlefieldDrawing(VpolyTerrain* map, const char* file, angle turn) {

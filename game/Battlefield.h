@@ -41,6 +41,35 @@ inline constexpr fixed kBattlefieldFarLimit = 0x628000;
 // three, 6 wheat). The region's picture is the ground set's first plus its class.
 int32_t groundClassOf(int32_t colour);
 
+// Where a tank starts a mission: a strip 200 units across (x) and 430 long (z), 41
+// units in from the north and south edges, at x 41..241 (`west`, for a side that
+// advances east) or at x 271..471. A start place is grass whose slope stays below a
+// third either way.
+inline constexpr int32_t kGroundGrass = 2;
+inline constexpr fixed kStartSlopeLimit = 10920;
+// One place drawn at random in the strip (two draws of rand15, z first).
+void drawStartPlace(bool west, fixed& x, fixed& z);
+// The slope a start place is judged by: the fall from (x, z) to one unit south-east.
+fixed startSlope(const VpolyTerrain* map, fixed x, fixed z);
+// Whether a tank may start at (x, z) of `map` dressed with the ground set at `groundBase`.
+bool isStartPlace(VpolyTerrain* map, int32_t groundBase, fixed x, fixed z);
+// The heading a tank starts with: east from the west strip, west from the east one.
+inline constexpr angle startHeading(bool west) {
+    return west ? 0x2000 : -0x2000;
+}
+
+// The chase camera: this far behind the vehicle it follows (20 units) and this high
+// above it (11.7 units, above height 0 when the vehicle is below 0).
+inline constexpr fixed kChaseCameraBack = 655320;
+inline constexpr fixed kChaseCameraHeight = 382270;
+struct CameraPlace {
+    fixed x = 0, y = 0, z = 0;
+};
+// Where a camera `back` behind and `height` above a vehicle at (x, y, z) facing
+// `heading` stands.
+CameraPlace chaseCamera(fixed x, fixed y, fixed z, angle heading, fixed back = kChaseCameraBack,
+                        fixed height = kChaseCameraHeight);
+
 // Sizes `map` as the battlefield and reads the drawing `file` (under the program
 // folder), turned by `turn`, into it. False when the drawing stopped on malformed
 // data; a file that cannot be opened leaves the map empty. Either is said on stderr.

@@ -142,13 +142,10 @@ public:
     void placeCamera() {
         if (!playerRef) return;
         angle a = playerRef->m_yaw;
-        fixed back = 655320, up = 382270;
         terrain->setHeading(a);
-        fixed x = playerRef->m_x - fmul(back, fsin(a));
-        fixed y = playerRef->m_y >= 0 ? up + playerRef->m_y : up;
-        fixed z = playerRef->m_z + fmul(back, fcos(a));
-        terrain->setPosition(x, y, z);
-        view->setPosition(x, y, z);
+        const CameraPlace camera = chaseCamera(playerRef->m_x, playerRef->m_y, playerRef->m_z, a);
+        terrain->setPosition(camera.x, camera.y, camera.z);
+        view->setPosition(camera.x, camera.y, camera.z);
         view->m_yaw = -a;
     }
 

@@ -48,13 +48,9 @@ protected:
     // The start search of the mission set-up: the number of places drawn until one is
     // grass with a slope below a third, or 0 when none is found in `limit` tries.
     int startTries(bool eastward, int limit, fixed& x, fixed& z) {
-        const fixed base = eastward ? 0x148000 : 0x878000;
         for (int tries = 1; tries <= limit; ++tries) {
-            int64_t r1 = rand15(), r2 = rand15();
-            z = 0x148000 + static_cast<fixed>((r1 * 0xD70001) >> 15);
-            x = base + static_cast<fixed>((r2 * 6553601) >> 15);
-            fixed slope = heightAt(map.get(), x, z) - heightAt(map.get(), x + kUnit, z + kUnit);
-            if (map->pictureAt(x, z) == GroundGrass && slope > -10920 && slope < 10920) return tries;
+            drawStartPlace(eastward, x, z);
+            if (isStartPlace(map.get(), 0, x, z)) return tries;
         }
         return 0;
     }

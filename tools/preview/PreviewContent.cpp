@@ -79,9 +79,7 @@ bool PreviewContent::findStart(bool west, fixed& x, fixed& z) const {
     std::stable_sort(places.begin(), places.end(), [](const Place& a, const Place& b) { return a.d < b.d; });
     for (const Place& p : places) {
         fixed wx = p.x << 15, wz = p.z << 15;
-        if (map->pictureAt(wx, wz) != groundBase + 2) continue;
-        fixed slope = heightAt(map.get(), wx, wz) - heightAt(map.get(), wx + 0x8000, wz + 0x8000);
-        if (slope <= -10920 || slope >= 10920) continue;
+        if (!isStartPlace(map.get(), groundBase, wx, wz)) continue;
         x = wx;
         z = wz;
         return true;

@@ -100,13 +100,6 @@ PreviewImage renderMap(PreviewContent& content, fixed scale, fixed x, fixed z, V
     return finish(app.get(), subject, map);
 }
 
-void placeCamera(fixed vx, fixed vy, fixed vz, angle heading, fixed& x, fixed& y, fixed& z) {
-    const fixed back = 655320, up = 382270;
-    x = vx - fmul(back, fsin(heading));
-    y = vy >= 0 ? up + vy : up;
-    z = vz + fmul(back, fcos(heading));
-}
-
 void pasteImage(PreviewImage& sheet, const PreviewImage& image, int32_t x0, int32_t y0) {
     for (int32_t y = 0; y < image.height; ++y) {
         int32_t sy = y0 + y;
