@@ -70,7 +70,7 @@ struct View {
             view->library = pictures;
         }
         view->focalLength = ((std::min(w, h) >> 1) * 0x1C000) >> 15;
-        view->setHorizon(h / 8);
+        view->setHorizon(h / kHorizonFraction);
         view->m_y = 10 * kUnit;
         view->setSky(kSkyTopColour, kSkyHorizonColour);
     }

@@ -27,7 +27,7 @@ PreviewContent::~PreviewContent() {
 
 bool PreviewContent::load(const std::string& folder, bool ground, int32_t base, std::string& error) {
     std::vector<std::string> needed = {"p3d.bin", "app0.bin"};
-    if (ground) needed.push_back("layout");
+    if (ground) needed.push_back(kBattlefieldDrawing);
     for (const std::string& file : needed) {
         if (!isFile(folder + "/" + file)) {
             error = "missing data file " + folder + "/" + file +
@@ -59,7 +59,7 @@ bool PreviewContent::load(const std::string& folder, bool ground, int32_t base, 
     groundBase = base;
     map = loadBattlefieldMap();
     if (map->valueCount <= 1) {
-        error = "no ground regions in " + folder + "/layout";
+        error = "no ground regions in " + folder + "/" + kBattlefieldDrawing;
         return false;
     }
     dressBattlefield(map.get(), library.get(), groundBase);
