@@ -16,7 +16,6 @@ namespace {
 // The start search tries this often before it settles for the best grass point
 // it saw; a battlefield without flat grass in the strip must not hang the game.
 constexpr int32_t kStartSearchTries = 100000;
-
 } // namespace
 
 void App::buildGround() {

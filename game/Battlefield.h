@@ -40,12 +40,12 @@ inline constexpr fixed kBattlefieldFarLimit = 0x628000;
 // non-zero (0 water, 1 marsh, 2 grass, 3 heath, 4 field, 5 road: none or all
 // three, 6 wheat). The region's picture is the ground set's first plus its class.
 int32_t groundClassOf(int32_t colour);
+inline constexpr int32_t kGroundGrass = 2;
 
 // Where a tank starts a mission: a strip 200 units across (x) and 430 long (z), 41
 // units in from the north and south edges, at x 41..241 (`west`, for a side that
 // advances east) or at x 271..471. A start place is grass whose slope stays below a
 // third either way.
-inline constexpr int32_t kGroundGrass = 2;
 inline constexpr fixed kStartSlopeLimit = 10920;
 // One place drawn at random in the strip (two draws of rand15, z first).
 void drawStartPlace(bool west, fixed& x, fixed& z);
@@ -72,7 +72,8 @@ CameraPlace chaseCamera(fixed x, fixed y, fixed z, angle heading, fixed back = k
 
 // Sizes `map` as the battlefield and reads the drawing `file` (under the program
 // folder), turned by `turn`, into it. False when the drawing stopped on malformed
-// data; a file that cannot be opened leaves the map empty. Either is said on stderr.
+// data; a file that cannot be opened leaves the map empty (the background alone)
+// and is not counted as malformed. Either is said on stderr.
 bool readBattlefieldDrawing(VpolyTerrain* map, const char* file = kBattlefieldDrawing, angle turn = 0);
 // A new ground map read from the battlefield drawing.
 Ref<VpolyTerrain> loadBattlefieldMap();
