@@ -540,31 +540,6 @@ fixed cellHeightAt(const VpolyTerrain* map, fixed x, fixed z) {
     return grid[cz * kGridSide + cx] << 12;
 }
 
-namespace {
-// Per-channel linear step between two colours, top byte 0xFF.
-uint32_t lerpRow(uint32_t a, uint32_t b, int32_t f) {
-    if (a == b) return a;
-    uint32_t out = 0xFF000000u;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        int32_t ca = static_cast<int32_t>((a >> shift) & 0xFF);
-        int32_t cb = static_cast<int32_t>((b >> shift) & 0xFF);
-        out |= static_cast<uint32_t>((ca + (((cb - ca) * f) >> 15)) & 0xFF) << shift;
-    }
-    return out;
-}
-
-uint32_t lerpColumn(uint32_t t, uint32_t s, int32_t f) {
-    if (t == s) return t;
-    uint32_t out = 0xFF000000u;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        int32_t ct = static_cast<int32_t>((t >> shift) & 0xFF);
-        int32_t cs = static_cast<int32_t>((s >> shift) & 0xFF);
-        out |= static_cast<uint32_t>((ct - ((((ct - cs) * f) - 1) >> 15) - 1) & 0xFF) << shift;
-    }
-    return out;
-}
-} // namespace
-
 void VpolyTerrain::draw(const IntArray& target, int32_t stride, int32_t height, int32_t x0, int32_t y0,
                         int32_t x1, int32_t y1) {
     if (!target.data || m_effectiveScale == 0) return;
@@ -600,10 +575,10 @@ void VpolyTerrain::draw(const IntArray& target, int32_t stride, int32_t height, 
                     int32_t fz = wz & 0x3FFF;
                     int32_t u1 = (u + 1) & 63;
                     int32_t v1 = (v + 1) & 63;
-                    uint32_t t = lerpRow(colour, static_cast<uint32_t>(pixels[v * 64 + u1]), fx);
-                    uint32_t s = lerpRow(static_cast<uint32_t>(pixels[v1 * 64 + u]),
-                                         static_cast<uint32_t>(pixels[v1 * 64 + u1]), fx);
-                    colour = lerpColumn(t, s, fz);
+                    uint32_t t = lerpColour(colour, static_cast<uint32_t>(pixels[v * 64 + u1]), fx);
+                    uint32_t s = lerpColour(static_cast<uint32_t>(pixels[v1 * 64 + u]),
+                                            static_cast<uint32_t>(pixels[v1 * 64 + u1]), fx);
+                    colour = lerpColour(t, s, fz);
                 }
             }
             fixed h1 = heightAt(this, wx, wz);

@@ -202,6 +202,20 @@ inline fixed gridHeightAt(const uint8_t* h, fixed x, fixed z) {
     return top + static_cast<int32_t>((static_cast<int64_t>(fz) * (bottom - top)) >> 12);
 }
 
+// Per-channel linear step f (of 0x8000) from colour a towards b, each channel
+// rounded down, top byte 0xFF; a itself when the two are equal. The map's texel
+// blend and the sky's gradient.
+inline uint32_t lerpColour(uint32_t a, uint32_t b, int32_t f) {
+    if (a == b) return a;
+    uint32_t out = 0xFF000000u;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        int32_t ca = static_cast<int32_t>((a >> shift) & 0xFF);
+        int32_t cb = static_cast<int32_t>((b >> shift) & 0xFF);
+        out |= static_cast<uint32_t>((ca + (((cb - ca) * f) >> 15)) & 0xFF) << shift;
+    }
+    return out;
+}
+
 // Slope shading of a colour (see VpolyTerrain::shadeColour).
 inline uint32_t shadeColourValue(uint32_t colour, fixed k) {
     if (k < -0x4000) return static_cast<uint32_t>(static_cast<int32_t>(colour) >> 1) & 0xFF7F7F7Fu;
