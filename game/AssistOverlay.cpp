@@ -1,0 +1,192 @@
+#include "game/AssistOverlay.h"
+
+#include "game/App.h"
+#include "game/GameTexts.h"
+#include "game/Tank.h"
+#include "runtime/StringBuffer.h"
+
+#include "PictureNumbers.h"
+
+namespace {
+// The assists draw in front of the world and behind the hint bars (-1000); the
+// banner in front of everything.
+constexpr fixed kOverlayDepth = -900;
+constexpr fixed kBannerDepth = -1001;
+constexpr int32_t kMargin = 4; // pixels between a screen edge and the arrow
+
+// The physics' substep: the sight's shell flies as a real one does.
+constexpr int32_t kSubstep = 512;
+constexpr int32_t kSubstepsPerFrame = 4; // a 64 ms frame
+} // namespace
+
+const char* AssistOverlay::bannerText(App& app, int32_t outcome) {
+    if (outcome > 0) return kMissionAccomplished;
+    // The loss rules: a tank out of the scene is destroyed (also one that sank
+    // or fell), else its fuel ran out.
+    if (!app.player || !app.player->hasParent()) return kTankDestroyed;
+    return kOutOfFuel;
+}
+
+int32_t AssistOverlay::arrowToward(int32_t toward, int32_t camera) {
+    int32_t d = (toward - camera) & 0x7FFF;
+    if (d > 0x4000) d -= 0x8000;
+    if (d >= -0x1000 && d <= 0x1000) return kPictureArrowUp;
+    if (d > 0x1000 && d < 0x3000) return kPictureArrowRt;
+    if (d < -0x1000 && d > -0x3000) return kPictureArrowLt;
+    return kPictureArrowDn;
+}
+
+bool AssistOverlay::enemiesWaitForAdvance(App& app) {
+    if (enemiesLeft <= 0 || enemiesLeft > 2) return false;
+    bool sentBack = false;
+    for (const Ref<Tank>& enemy : app.missionEnemies) {
+        if (!enemy) continue;
+        if (enemy->hasParent()) return false;
+        // A wait still running has a negative timer; one sent back by the rule
+        // for the last two has come out of it.
+        if (enemy->damage == -1 && enemy->timer >= 0) sentBack = true;
+    }
+    return sentBack;
+}
+
+bool AssistOverlay::landingPixel(App& app, int32_t& x, int32_t& y) {
+    Tank* player = app.player.get();
+    if (!m_probe) {
+        m_probe = new Vphob();
+        m_camera = new Vmat();
+        m_point = new Vmat();
+    }
+    fixed mx = 0, my = 0, mz = 0;
+    const Vector* m = player->muzzle(mx, my, mz);
+    Vphob* probe = m_probe.get();
+    probe->placeAt(mx, my, mz);
+    probe->setVelocity(kMuzzleSpeed * m->x, kMuzzleSpeed * m->y, kMuzzleSpeed * m->z);
+    const fixed ground = player->m_y;
+    bool seen = false;
+    fixed sx = 0, sy = 0;
+    for (int32_t i = 0; i < kMaxFlightSubsteps; ++i) {
+        if (i % kSubstepsPerFrame == 0) probe->computeForces();
+        probe->integrate(kSubstep);
+        const bool landed = probe->m_y <= ground;
+        const fixed py = landed ? ground : probe->m_y;
+        if (!app.projectPoint(probe->m_x, py, probe->m_z, m_camera.get(), m_point.get(), sx, sy)) {
+            if (seen && m_point->m14 >= app.farLimit) break; // past the far limit: its last point in view
+            if (landed) break;
+            continue;
+        }
+        seen = true;
+        x = sx >> 15;
+        y = sy >> 15;
+        if (landed) break;
+    }
+    return seen;
+}
+
+void AssistOverlay::placeSight(App& app) {
+    Tank* player = app.player.get();
+    int32_t x = 0, y = 0;
+    const bool show = assists.sight && player && player->hasParent() && player->aimMode &&
+                      app.view3dShown() && landingPixel(app, x, y);
+    if (!show) {
+        if (m_sight) m_sight->detach();
+        return;
+    }
+    if (!m_sight) {
+        m_sight = new GunSight(app.m_width >= 480 && app.m_height >= 480 ? 8 : 4);
+        m_sight->setDepth(kOverlayDepth);
+    }
+    m_sight->centreAt(x, y);
+    if (!m_sight->hasParent()) app.insertByDepth(m_sight.get());
+}
+
+void AssistOverlay::hideAdvanceHint() {
+    if (m_arrow) m_arrow->detach();
+    if (m_advanceLine) m_advanceLine->detach();
+    m_blinkClock = 0;
+}
+
+void AssistOverlay::placeAdvanceHint(App& app) {
+    if (!assists.advance || !enemiesWaitForAdvance(app)) {
+        hideAdvanceHint();
+        return;
+    }
+    if (!m_arrow) {
+        m_arrow = new Vsprite();
+        m_arrow->setDepth(kOverlayDepth);
+    }
+    const int32_t w = app.m_width, h = app.m_height;
+    if (!m_advanceLine || m_advanceEdge != advanceEdge) {
+        if (m_advanceLine) m_advanceLine->detach();
+        Ref<StringBuffer> words(new StringBuffer());
+        words->appendCString(kAdvanceWord);
+        words->appendCString(advanceEdge == 1 ? kEastWord : kWestWord);
+        m_advanceLine = new Vtext(app.smallFont.get(), words->toString().get());
+        m_advanceLine->setDepth(kOverlayDepth);
+        m_advanceEdge = advanceEdge;
+    }
+    // East is heading +90 degrees, west -90; the map view is drawn north up.
+    const int32_t toward = advanceEdge == 1 ? 0x2000 : -0x2000;
+    const int32_t camera = app.mapShown() || !app.view3d ? 0 : app.view3d->m_yaw;
+    const int32_t picture = arrowToward(toward, camera);
+    m_arrow->assignPicture(app.library(), picture);
+    const int32_t aw = m_arrow->m_width, ah = m_arrow->m_height;
+    int32_t ax = (w - aw) / 2, ay = kMargin;
+    if (picture == kPictureArrowLt) {
+        ax = kMargin;
+        ay = (h - ah) / 2;
+    } else if (picture == kPictureArrowRt) {
+        ax = w - aw - kMargin;
+        ay = (h - ah) / 2;
+    } else if (picture == kPictureArrowDn) {
+        ay = h - ah - 6 * kMargin; // above the closed hint bar
+    }
+    m_arrow->setOffsetPixels(ax + m_arrow->m_anchorX, ay + m_arrow->m_anchorY);
+    m_advanceLine->setOffsetPixels((w - m_advanceLine->m_width) / 2, h / 4);
+
+    const bool lit = (m_blinkClock / kBlinkMs) % 2 == 0;
+    m_blinkClock = (m_blinkClock + app.m_frameTime) % (2 * kBlinkMs);
+    if (lit) {
+        if (!m_arrow->hasParent()) app.insertByDepth(m_arrow.get());
+        if (!m_advanceLine->hasParent()) app.insertByDepth(m_advanceLine.get());
+    } else {
+        m_arrow->detach();
+        m_advanceLine->detach();
+    }
+}
+
+void AssistOverlay::beforeFrame(App& app) {
+    if (assists.isClassic()) return;
+    placeSight(app);
+    placeAdvanceHint(app);
+}
+
+void AssistOverlay::startPlayOut(App& app, int32_t outcome) {
+    if (m_sight) m_sight->detach();
+    hideAdvanceHint();
+    if (!assists.banner) return;
+    m_banner = new Vtext(defaultFont.get(), intern(bannerText(app, outcome)));
+    m_banner->setTextColour(sideColour(app.side));
+    m_banner->setDepth(kBannerDepth);
+    int32_t x = (app.m_width - m_banner->m_width) / 2;
+    m_banner->setOffsetPixels(x < 0 ? 0 : x, (app.m_height - m_banner->m_height) / 3);
+    app.insertByDepth(m_banner.get());
+}
+
+void AssistOverlay::endMission() {
+    if (m_sight) m_sight->detach();
+    hideAdvanceHint();
+    if (m_banner) m_banner->detach();
+    m_banner = nullptr;
+}
+
+bool AssistOverlay::keepsPanel(const App& app) const {
+    return assists.panel && app.player && !app.player->aimMode;
+}
+
+void AssistOverlay::dismantle() {
+    endMission();
+    m_sight = nullptr;
+    m_arrow = nullptr;
+    m_advanceLine = nullptr;
+    m_probe = nullptr;
+}
