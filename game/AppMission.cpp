@@ -395,6 +395,7 @@ void App::playOutMission() {
     int32_t played = 0;
     while (isRunning() && played <= 1999) {
         world->step(m_frameTime);
+        assistOverlay.duringPlayOut(*this, played);
         flushAndWait();
         played += m_frameTime;
     }

@@ -2,6 +2,7 @@
 
 #include "game/App.h"
 #include "game/GameTexts.h"
+#include "game/Shell.h"
 #include "game/Tank.h"
 #include "runtime/StringBuffer.h"
 
@@ -13,6 +14,8 @@ namespace {
 constexpr fixed kOverlayDepth = -900;
 constexpr fixed kBannerDepth = -1001;
 constexpr int32_t kMargin = 4; // pixels between a screen edge and the arrow
+// The burst of a destroyed player's tank: as large as the burst of the killing hit.
+constexpr fixed kWreckBurstScale = kBurstScale + kBurstScale / 2;
 
 // The physics' substep: the sight's shell flies as a real one does.
 constexpr int32_t kSubstep = 512;
@@ -170,6 +173,26 @@ void AssistOverlay::startPlayOut(App& app, int32_t outcome) {
     int32_t x = (app.m_width - m_banner->m_width) / 2;
     m_banner->setOffsetPixels(x < 0 ? 0 : x, (app.m_height - m_banner->m_height) / 3);
     app.insertByDepth(m_banner.get());
+
+    // The shell that destroys a tank bursts for little more than a second and
+    // the tank leaves the scene at once; a burst where the tank stood keeps the
+    // loss in view until the fade. A tank that sank or fell leaves no burst.
+    Tank* player = app.player.get();
+    if (outcome < 0 && player && !player->hasParent() && player->damage >= kPlayerMaxDamage) {
+        m_wreckBurst = new Vsprite();
+        m_wreckBurst->m_viewMatrix = new Vmat();
+        m_wreckBurst->assignPicture(app.library(), kPictureBlast01);
+        m_wreckBurst->setScale(kWreckBurstScale);
+        m_wreckBurst->setPosition(player->m_x, player->m_y + player->muzzleHeight, player->m_z);
+        app.insertByDepth(m_wreckBurst.get());
+    }
+}
+
+void AssistOverlay::duringPlayOut(App& app, int32_t played) {
+    if (!m_wreckBurst) return;
+    const int32_t last = kPictureBlast13 - kPictureBlast01;
+    int32_t k = played * (last + 1) / kPlayOutMs;
+    m_wreckBurst->assignPicture(app.library(), kPictureBlast01 + (k > last ? last : k));
 }
 
 void AssistOverlay::endMission() {
@@ -177,6 +200,8 @@ void AssistOverlay::endMission() {
     hideAdvanceHint();
     if (m_banner) m_banner->detach();
     m_banner = nullptr;
+    if (m_wreckBurst) m_wreckBurst->detach();
+    m_wreckBurst = nullptr;
 }
 
 bool AssistOverlay::keepsPanel(const App& app) const {

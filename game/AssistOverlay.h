@@ -25,6 +25,9 @@ public:
     // The play-out of a finished mission: the sight and the hint go, and the
     // banner says the outcome (1 won, -1 lost), in the side's colour.
     void startPlayOut(App& app, int32_t outcome);
+    // Each frame of the play-out, `played` ms into it: a player's tank destroyed
+    // by fire burns on where it stood, its explosion drawn out over the play-out.
+    void duringPlayOut(App& app, int32_t played);
     // The mission is over: every assist node leaves the scene.
     void endMission();
     // Whether the head-up panel stays up this frame (the steady panel, while driving).
@@ -49,6 +52,8 @@ public:
 
     // The hint's blink: shown for this many ms, then hidden as long.
     static constexpr int32_t kBlinkMs = 512;
+    // The play-out's length (the frame loop plays out until this is passed).
+    static constexpr int32_t kPlayOutMs = 2000;
     // The longest flight the sight follows, in physics substeps of 512 time units.
     static constexpr int32_t kMaxFlightSubsteps = 512;
 
@@ -65,4 +70,5 @@ private:
     int32_t m_advanceEdge = -1; // the edge the hint's line names; -1 before the first
     int32_t m_blinkClock = 0;   // ms since the hint came up
     Ref<Vtext> m_banner;
+    Ref<Vsprite> m_wreckBurst; // the destroyed player's explosion, during the play-out
 };
