@@ -283,6 +283,11 @@ TEST(Assists, TheWayForwardShowsWhileTheFieldIsEmpty) {
                     if (a && line) {
                         ++framesLit;
                         arrow = a->m_pictureIndex;
+                        // scripts/screenshots keeps this frame for the documentation.
+                        const char* pictures = std::getenv("KORVANE_ASSIST_PICTURES");
+                        if (pictures && off == 0 && framesLit == 8)
+                            game.run().display()->writeScreenPng(
+                                (std::string(pictures) + "/advance.png").c_str());
                     } else {
                         ++framesDark;
                     }
