@@ -52,36 +52,37 @@ bool AssistOverlay::enemiesWaitForAdvance(App& app) {
     return sentBack;
 }
 
+void AssistOverlay::flyShell(Tank* tank, Vphob* probe,
+                             const std::function<bool(fixed, fixed, fixed, bool)>& visit) {
+    fixed mx = 0, my = 0, mz = 0;
+    const Vector* m = tank->muzzle(mx, my, mz);
+    probe->placeAt(mx, my, mz);
+    probe->setVelocity(kMuzzleSpeed * m->x, kMuzzleSpeed * m->y, kMuzzleSpeed * m->z);
+    const fixed ground = tank->m_y;
+    for (int32_t i = 0; i < kMaxFlightSubsteps; ++i) {
+        if (i % kSubstepsPerFrame == 0) probe->computeForces();
+        probe->integrate(kSubstep);
+        const bool landed = probe->m_y < ground;
+        if (!visit(probe->m_x, landed ? ground : probe->m_y, probe->m_z, landed) || landed) return;
+    }
+}
+
 bool AssistOverlay::landingPixel(App& app, int32_t& x, int32_t& y) {
-    Tank* player = app.player.get();
     if (!m_probe) {
         m_probe = new Vphob();
         m_camera = new Vmat();
         m_point = new Vmat();
     }
-    fixed mx = 0, my = 0, mz = 0;
-    const Vector* m = player->muzzle(mx, my, mz);
-    Vphob* probe = m_probe.get();
-    probe->placeAt(mx, my, mz);
-    probe->setVelocity(kMuzzleSpeed * m->x, kMuzzleSpeed * m->y, kMuzzleSpeed * m->z);
-    const fixed ground = player->m_y;
     bool seen = false;
-    fixed sx = 0, sy = 0;
-    for (int32_t i = 0; i < kMaxFlightSubsteps; ++i) {
-        if (i % kSubstepsPerFrame == 0) probe->computeForces();
-        probe->integrate(kSubstep);
-        const bool landed = probe->m_y <= ground;
-        const fixed py = landed ? ground : probe->m_y;
-        if (!app.projectPoint(probe->m_x, py, probe->m_z, m_camera.get(), m_point.get(), sx, sy)) {
-            if (seen && m_point->m14 >= app.farLimit) break; // past the far limit: its last point in view
-            if (landed) break;
-            continue;
-        }
+    flyShell(app.player.get(), m_probe.get(), [&](fixed px, fixed py, fixed pz, bool) {
+        fixed sx = 0, sy = 0;
+        if (!app.projectPoint(px, py, pz, m_camera.get(), m_point.get(), sx, sy))
+            return !(seen && m_point->m14 >= app.farLimit); // past the far limit: its last point in view
         seen = true;
         x = sx >> 15;
         y = sy >> 15;
-        if (landed) break;
-    }
+        return true;
+    });
     return seen;
 }
 

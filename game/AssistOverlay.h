@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "game/Assists.h"
 #include "game/GunSight.h"
@@ -9,6 +10,7 @@
 #include "ui/Vtext.h"
 
 class App;
+class Tank;
 
 // The assists' nodes over a mission's frame, and when each shows. Every node
 // is an ordinary scene node of the App, changed only when what it shows
@@ -45,6 +47,13 @@ public:
     // a flight that passes the view's far limit ends at its last point in view;
     // false when no point of it can be drawn.
     bool landingPixel(App& app, int32_t& x, int32_t& y);
+    // The flight of a shell `tank` fires now, moved as the physics moves one in
+    // 64 ms frames (its drag and gravity) on `probe`, a body in no world:
+    // visit(x, y, z, landed) after each substep, until it returns false, the
+    // shell comes down to the tank's own height (landed, y that height) or the
+    // longest flight followed is over.
+    static void flyShell(Tank* tank, Vphob* probe,
+                         const std::function<bool(fixed, fixed, fixed, bool)>& visit);
     // Whether the enemies left are all waiting for the player to come nearer
     // their edge: at most two to destroy, none on the field, and one at least
     // whose wait is over but sent back to wait (the game's rule for the last two).

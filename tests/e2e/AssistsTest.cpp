@@ -89,50 +89,93 @@ bool inPlayOut(App& app) {
            !app.aimHints->hasParent() && !menuShown(app);
 }
 
+enum class Ending { Drowned, OutOfFuel, Won };
+
 struct BannerCase {
+    int32_t side;
+    Ending ending;
     uint32_t off;
-    bool shown;
+    const char* text; // null: no banner
 };
 
-class DrownedBanner : public ::testing::TestWithParam<BannerCase> {};
+void PrintTo(const BannerCase& c, std::ostream* os) {
+    *os << "side " << c.side << ", off " << c.off << ": " << (c.text ? c.text : "no banner");
+}
 
-// A tank lost in the river is destroyed by the outcome rules: its play-out
-// shows "TANK DESTROYED" in the side's colour, centred, through the two
-// seconds before the fade; with the banner off (alone) no word is shown.
-TEST_P(DrownedBanner, ShowsTheOutcomeInThePlayOut) {
+class Banner : public ::testing::TestWithParam<BannerCase> {};
+
+// The play-out of a finished mission shows its outcome as the outcome rules
+// decide it, centred in the side's colour, through the two seconds before the
+// fade: a tank lost in the river is destroyed; with the banner off alone, or
+// every assist off, no word is shown.
+TEST_P(Banner, SaysTheOutcomeInThePlayOut) {
     const BannerCase c = GetParam();
-    bool found = false, inView = false, centred = false, coloured = false;
-    playMission(3, c.off, [&](Driver& d, GameRun& game) {
+    bool found = true, shown = false, centred = false, coloured = false, anyOther = false;
+    playMission(c.side, c.off, [&](Driver& d, GameRun&) {
         d.inMissionDo(
             [&](App& app) {
-                fixed x = 0, z = 0;
-                found = waterNear(app, x, z);
-                if (found) app.player->placeAt(x, app.player->m_y, z);
+                if (c.ending == Ending::Won) {
+                    destroyTheLastEnemy(app);
+                } else if (c.ending == Ending::OutOfFuel) {
+                    app.player->fuel = 0;
+                } else {
+                    fixed x = 0, z = 0;
+                    found = waterNear(app, x, z);
+                    if (found) app.player->placeAt(x, app.player->m_y, z);
+                }
             },
             300);
-        d.when([](App& app) { return !app.player->hasParent(); }, [](App&) {});
         // Well into the play-out, before the fade.
-        d.when([](App& app) { return inPlayOut(app); },
-               [&](App& app) {
-                   Vtext* banner = textOnApp(app, kTankDestroyed);
-                   inView = banner && banner->hasParent();
-                   if (!banner) return;
-                   centred = std::abs(banner->m_left + banner->m_right - app.m_width) <= 1;
-                   coloured = pixelsNear(app, sideColour(3) & 0xFFFFFF, banner->m_left, banner->m_top,
-                                         banner->m_right, banner->m_bottom) > 20;
-               },
-               1500);
+        d.when(
+            inPlayOut,
+            [&](App& app) {
+                for (const char* t : {kMissionAccomplished, kTankDestroyed, kOutOfFuel})
+                    if (textOnApp(app, t) && (!c.text || std::string(t) != c.text)) anyOther = true;
+                Vtext* banner = c.text ? textOnApp(app, c.text) : nullptr;
+                shown = banner != nullptr;
+                if (!banner) return;
+                centred = std::abs(banner->m_left + banner->m_right - app.m_width) <= 1;
+                coloured = pixelsNear(app, sideColour(c.side) & 0xFFFFFF, banner->m_left, banner->m_top,
+                                      banner->m_right, banner->m_bottom) > 20;
+            },
+            1500);
     });
     if (::testing::Test::HasFatalFailure()) return;
     ASSERT_TRUE(found);
-    EXPECT_EQ(inView, c.shown);
-    EXPECT_EQ(centred, c.shown);
-    EXPECT_EQ(coloured, c.shown);
+    EXPECT_FALSE(anyOther);
+    EXPECT_EQ(shown, c.text != nullptr);
+    EXPECT_EQ(centred, c.text != nullptr);
+    EXPECT_EQ(coloured, c.text != nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(OnAndOff, DrownedBanner,
-                         ::testing::Values(BannerCase{0, true}, BannerCase{Assists::kBanner, false},
-                                           BannerCase{Assists::kAll, false}));
+INSTANTIATE_TEST_SUITE_P(EveryEnding, Banner,
+                         ::testing::Values(BannerCase{3, Ending::Drowned, 0, kTankDestroyed},
+                                           BannerCase{1, Ending::OutOfFuel, 0, kOutOfFuel},
+                                           BannerCase{2, Ending::Won, 0, kMissionAccomplished},
+                                           BannerCase{3, Ending::Drowned, Assists::kBanner, nullptr},
+                                           BannerCase{2, Ending::Won, Assists::kAll & ~Assists::kBanner,
+                                                      kMissionAccomplished},
+                                           BannerCase{1, Ending::OutOfFuel, Assists::kAll, nullptr}));
+
+// The scripted way: a new Allied game driven straight into the river (the
+// documentation's key script) ends in the banner's play-out.
+TEST(Assists, AScriptedTankDrivenIntoTheRiverShowsTheBanner) {
+    for (const uint32_t off : {0u, static_cast<uint32_t>(Assists::kBanner)}) {
+        TempDataFolder data;
+        HeadlessOptions options;
+        options.dataFolder = data.path();
+        options.mute = true;
+        options.assistsOff = off;
+        options.scriptPath = KORVANE_SOURCE_DIR "/assets/assists/banner.keys";
+        HeadlessRun run(options);
+        bool banner = false;
+        run.setWaitHook([&] {
+            if (App* app = run.app(); app && textOnApp(*app, kTankDestroyed)) banner = true;
+        });
+        ASSERT_EQ(run.run(), 0);
+        EXPECT_EQ(banner, off == 0);
+    }
+}
 
 // The enemy in front of the player fires one shell at it with one hit left.
 void shootThePlayer(App& app) {
