@@ -74,6 +74,7 @@ bool AssistOverlay::landingPixel(App& app, int32_t& x, int32_t& y) {
         m_point = new Vmat();
     }
     bool seen = false;
+    app.buildCamera(m_camera.get());
     flyShell(app.player.get(), m_probe.get(), [&](fixed px, fixed py, fixed pz, bool) {
         fixed sx = 0, sy = 0;
         if (!app.projectPoint(px, py, pz, m_camera.get(), m_point.get(), sx, sy))
@@ -95,8 +96,14 @@ void AssistOverlay::placeSight(App& app) {
         if (m_sight) m_sight->detach();
         return;
     }
+    // Twice the size on screens twice the handheld's; a resize may change it.
+    const int32_t arm = app.m_width >= 480 && app.m_height >= 480 ? 8 : 4;
+    if (m_sight && m_sight->arm() != arm) {
+        m_sight->detach();
+        m_sight = nullptr;
+    }
     if (!m_sight) {
-        m_sight = new GunSight(app.m_width >= 480 && app.m_height >= 480 ? 8 : 4);
+        m_sight = new GunSight(arm);
         m_sight->setDepth(kOverlayDepth);
     }
     m_sight->centreAt(x, y);

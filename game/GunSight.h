@@ -12,6 +12,7 @@ class GunSight : public Vsprite {
 public:
     explicit GunSight(int32_t arm);
 
+    int32_t arm() const { return m_arm; }
     // Puts the centre of the cross on pixel (x, y).
     void centreAt(int32_t x, int32_t y);
     void draw(const IntArray& target, int32_t w, int32_t h, int32_t x0, int32_t y0, int32_t x1,

@@ -55,7 +55,6 @@ void V3dView::buildCamera(Vmat* camera) {
 
 bool V3dView::projectPoint(fixed x, fixed y, fixed z, Vmat* camera, Vmat* scratch, fixed& screenX,
                            fixed& screenY) {
-    buildCamera(camera);
     // The picture nodes' projection (traverse): the point as a node's translation.
     scratch->setIdentity();
     scratch->translate(x, y, z);

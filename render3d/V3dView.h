@@ -47,11 +47,11 @@ public:
     // The camera matrix of the view's position, heading and tilt, as layout makes it.
     void buildCamera(Vmat* camera);
     // Where the world point (x, y, z) is drawn, in fixed-point pixels, by the
-    // projection the view gives its picture nodes; false (the outputs unchanged)
-    // when the point lies within 2.0 in front of the camera, behind it or beyond
-    // farLimit. `camera` and `scratch` are overwritten. The view's current
-    // position is used, so a camera moved before the next flush projects as that
-    // flush will.
+    // projection the view gives its picture nodes through `camera` (made by
+    // buildCamera: the view's current place, so a camera moved before the next
+    // flush projects as that flush will); false (the outputs unchanged) when the
+    // point lies within 2.0 in front of the camera, behind it or at farLimit and
+    // beyond. `scratch` is overwritten: its m14 is the point's depth.
     bool projectPoint(fixed x, fixed y, fixed z, Vmat* camera, Vmat* scratch, fixed& screenX, fixed& screenY);
     // Moves the optical axis to `ratio` of the height.
     virtual void setCentreRatio(fixed ratio);
