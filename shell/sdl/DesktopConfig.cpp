@@ -158,7 +158,7 @@ void DesktopConfig::parseAssistSetting(const std::string& name, const std::strin
     bool on = false;
     const uint32_t bit = Assists::bitNamed(name.c_str());
     if (bit == 0 && name != "classic") {
-        problem("unknown assist '" + name + "' (" + Assists::kNameList + " or classic)");
+        problem("unknown assist '" + name + "' (banner, sight, advance, panel or classic)");
     } else if (!parseBool(value, on)) {
         problem(name + " is on or off");
     } else if (bit == 0) {

@@ -155,7 +155,7 @@ TEST(DesktopConfig, AssistsAreSwitchedOneByOneOrAllByClassic) {
         ASSERT_EQ(problems.size(), c.problems) << c.lines;
         if (c.problems > 0)
             EXPECT_EQ(problems[0],
-                      "a.ini:2: unknown assist 'reticle' (banner, sight, advance or panel or classic)");
+                      "a.ini:2: unknown assist 'reticle' (banner, sight, advance, panel or classic)");
     }
 }
 
