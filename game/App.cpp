@@ -54,6 +54,7 @@ void App::dismantle() {
     if (renderWorkers) renderWorkers->stop();
     if (world) world->removeAllBut(nullptr);
     dismantleVehicles();
+    assistOverlay.dismantle();
     Vsprite* owned[] = {driveHints.get(), aimHints.get(), hud.get(),    player.get(),        lastEnemy.get(),
                         truck.get(),      map.get(),      view3d.get(), briefingScreen.get()};
     for (Vsprite* node : owned)

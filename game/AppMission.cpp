@@ -134,8 +134,10 @@ void App::updateHud() {
     light(armorLine.get(), supplying || (armour() < 5 && armour() != armorLine->getNumber()));
     light(enemyLine.get(), enemiesLeft != enemyLine->getNumber());
 
+    // The steady panel stays up while driving; what lights up stays as above.
+    const bool keep = assistOverlay.keepsPanel(*this);
     if (!hud->hasParent()) {
-        if (!attention) return;
+        if (!attention && !keep) return;
         insertByDepth(hud.get());
     }
     if (supplying && truck->timer > 6553) {
@@ -149,7 +151,7 @@ void App::updateHud() {
     armorLine->setNumber(armour());
     fuelLine->setNumber(player->fuel < 0 ? 0 : player->fuel >> 15);
     roundsLine->setNumber(player->rounds < 0 ? 0 : player->rounds);
-    if (!attention && player->command != 0) hud->detach();
+    if (!attention && !keep && player->command != 0) hud->detach();
 }
 
 int32_t App::outcome() {
@@ -194,6 +196,7 @@ void App::actOnKey(int32_t key, bool& cameraSync, bool& missionOver) {
             Vmenu* bar = hintBar();
             bar->detach();
             hud->detach();
+            assistOverlay.endMission(); // the menu shows over the bare frame
             if (mainMenu()) missionOver = true;
             closePanel();
         } else {
@@ -316,6 +319,7 @@ bool App::playMissionFrames() {
 
         int32_t result = outcome();
         if (result != 0) {
+            assistOverlay.startPlayOut(*this, result);
             playOutMission();
             if (result > 0) playSound("music3");
             endMission(result > 0);
@@ -344,12 +348,15 @@ void App::drawMissionFrame(bool& cameraSync) {
         const Vsprite* t = player->turret ? player->turret.get() : player.get();
         if (t->m_left < 1 || t->m_right > m_width || t->m_top < 1 || t->m_bottom > m_height) scrollMap();
         view3d->setHeading(player->m_yaw);
+        assistOverlay.beforeFrame(*this);
         flushAndWait();
     } else if (needsCameraSync() || cameraSync) {
         placeCamera();
+        assistOverlay.beforeFrame(*this);
         wipeColumns();
         cameraSync = false;
     } else {
+        assistOverlay.beforeFrame(*this);
         flushAndWait();
     }
 }
@@ -360,6 +367,7 @@ void App::playOutMission() {
     int32_t played = 0;
     while (isRunning() && played <= 1999) {
         world->step(m_frameTime);
+        assistOverlay.duringPlayOut(*this, played);
         flushAndWait();
         played += m_frameTime;
     }
@@ -367,6 +375,7 @@ void App::playOutMission() {
 }
 
 void App::leaveFinishedMission() {
+    assistOverlay.endMission();
     player->aimMode = 0;
     player->speed = 0;
     player->m_x = 0;
@@ -377,6 +386,7 @@ void App::leaveFinishedMission() {
 }
 
 void App::dismantleVehicles() {
+    assistOverlay.endMission();
     for (Ref<Tank>& enemy : missionEnemies)
         if (enemy) enemy->destroyTree();
     missionEnemies.clear();

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "game/Assists.h"
 #include "game/DataFolderCheck.h"
 #include "runtime/Diagnostics.h"
 #include "runtime/Version.h"
@@ -32,6 +33,8 @@ const char kUsage[] =
     "  --mute             no sound\n"
     "  --threads N        threads drawing the frame (default: the cores available, at most 8; 1: one);\n"
     "                     the frames are the same with any number\n"
+    "  --classic          no assists: the original frames (over the settings file's [assists])\n"
+    "  --no-assist NAME   turn one assist off: banner, sight, advance or panel (repeatable)\n"
     "  --help             this text\n"
     "  --version          the game's version\n"
     "\n"
@@ -156,6 +159,15 @@ void applyThreads(CommandLine& line, const char* option, const char* value) {
     line.headless.threads = line.window.threads = threads;
 }
 
+void applyNoAssist(CommandLine& line, const char* option, const char* value) {
+    const uint32_t bit = Assists::bitNamed(value);
+    if (bit == 0)
+        fatalProblem(2, "bad value for", option,
+                     ("'" + std::string(value) + "' (" + Assists::kNameList + ")").c_str());
+    line.headless.assistsOff |= bit;
+    line.window.assistsOff |= bit;
+}
+
 const Option kOptions[] = {
     {"--headless", nullptr, Scope::Both,
      [](CommandLine& line, const char*, const char*) { line.headlessRun = true; }},
@@ -169,6 +181,11 @@ const Option kOptions[] = {
     {"--mute", nullptr, Scope::Both,
      [](CommandLine& line, const char*, const char*) { line.headless.mute = true; }},
     {"--threads", "a number", Scope::Both, applyThreads},
+    {"--classic", nullptr, Scope::Both,
+     [](CommandLine& line, const char*, const char*) {
+         line.headless.assistsOff = line.window.assistsOff = Assists::kAll;
+     }},
+    {"--no-assist", "banner, sight, advance or panel", Scope::Both, applyNoAssist},
     {"--scale", "a number", Scope::Window,
      [](CommandLine& line, const char* o, const char* v) {
          line.window.scale = static_cast<int32_t>(numberValue(o, v, 1, 16));

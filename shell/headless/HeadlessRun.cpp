@@ -76,6 +76,7 @@ int HeadlessRun::run() {
     theApp = new App();
     m_app = theApp.get();
     m_app->setShell(m_display.get());
+    m_app->setAssists(Assists::fromBits(Assists::kAll & ~m_options.assistsOff));
     m_app->setRenderThreads(m_options.threads > 0 ? m_options.threads : defaultRenderThreads());
     m_app->input().resize(m_options.width, m_options.height);
     setVirtualSleepHook(&HeadlessRun::onSleep, this);

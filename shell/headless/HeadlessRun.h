@@ -30,6 +30,7 @@ struct HeadlessOptions {
     const char* deviceName = "PocketPC"; // a string literal: the display interns it
     bool mute = false;                   // nothing is played (a capture holds silence)
     int32_t threads = 0;                 // threads drawing the frame; 0: defaultRenderThreads()
+    uint32_t assistsOff = 0; // Assists bits turned off (--classic, --no-assist); all on by default
 };
 
 // The display of a headless game: the recording headless display, with the

@@ -55,6 +55,7 @@ void DesktopShell::startGame(DesktopWindow& window, int32_t scale) {
     theApp = new App();
     m_app = theApp.get();
     m_app->setShell(m_display.get());
+    m_app->setAssists(Assists::fromBits(m_config.assistsInForce().bits() & ~m_options.assistsOff));
     const int32_t threads = m_options.threads > 0 ? m_options.threads : m_config.threads;
     m_app->setRenderThreads(threads > 0 ? threads : defaultRenderThreads());
     m_gameW = m_config.width;

@@ -26,6 +26,7 @@ struct DesktopOptions {
     int32_t width = 0, height = 0; // 0: from the settings
     int32_t autoSize = -1;         // -1: from the settings
     int32_t threads = 0;           // threads drawing the frame; 0: from the settings
+    uint32_t assistsOff = 0;       // Assists bits turned off over the settings (--classic, --no-assist)
 };
 
 // The desktop shell: one window showing the game's frame scaled by a whole
