@@ -1,6 +1,8 @@
 #include "render3d/V3dView.h"
 
 #include <algorithm>
+#include <chrono>
+#include <iterator>
 
 #include "media/ModelPackage.h"
 
@@ -310,17 +312,20 @@ void V3dView::drawModel(Vsprite* node, int32_t x0, int32_t y0, int32_t x1, int32
         drawFaces(model, rasterizer);
         return;
     }
-    const auto edge = [&](int32_t band) {
-        return band == 0 ? first
-               : band == bands
-                   ? last
-                   : top + static_cast<int32_t>(static_cast<int64_t>(bottom - top) * band / bands);
-    };
+    BandProfile& profile = profileOf(model);
+    int32_t edges[RenderWorkers::kMaxThreads + 1];
+    cutBands(profile, top, bottom, bands, edges);
+    edges[0] = first;
+    edges[bands] = last;
+    double seconds[RenderWorkers::kMaxThreads] = {};
     renderWorkers->run(bands, [&](int32_t, int32_t band) {
+        const auto start = std::chrono::steady_clock::now();
         TriangleRasterizer raster = rasterizer;
-        raster.setRowBand(edge(band), edge(band + 1));
+        raster.setRowBand(edges[band], edges[band + 1]);
         drawFaces(model, raster);
+        seconds[band] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     });
+    learnBands(profile, top, bottom, bands, edges, seconds);
 }
 
 int32_t V3dView::bandsFor(const V3dModel* model, int32_t& top, int32_t& bottom) const {
@@ -343,4 +348,65 @@ int32_t V3dView::bandsFor(const V3dModel* model, int32_t& top, int32_t& bottom) 
     if (bottom - top <= 0 || area < kMinBandArea) return 1;
     const int64_t most = std::min<int64_t>(area / kMinBandArea, (bottom - top) / kMinBandRows);
     return static_cast<int32_t>(std::min<int64_t>(renderWorkers->threads(), most));
+}
+
+V3dView::BandProfile& V3dView::profileOf(const V3dModel* model) {
+    ++m_profileClock;
+    BandProfile* oldest = &m_profiles[0];
+    for (BandProfile& p : m_profiles) {
+        if (p.model == model) {
+            p.lastUse = m_profileClock;
+            return p;
+        }
+        if (m_profileClock - p.lastUse > m_profileClock - oldest->lastUse) oldest = &p;
+    }
+    oldest->model = model;
+    oldest->lastUse = m_profileClock;
+    std::fill(std::begin(oldest->work), std::end(oldest->work), 1.0f);
+    return *oldest;
+}
+
+void V3dView::cutBands(const BandProfile& profile, int32_t top, int32_t bottom, int32_t bands,
+                       int32_t* edges) {
+    double total = 0;
+    for (float w : profile.work) total += w;
+    const double rowsPerBin = static_cast<double>(bottom - top) / kProfileBins;
+    int32_t bin = 0;
+    double before = 0;
+    int32_t previous = top;
+    for (int32_t band = 1; band < bands; ++band) {
+        const double share = total * band / bands;
+        while (bin < kProfileBins - 1 && before + profile.work[bin] < share) before += profile.work[bin++];
+        const double within =
+            profile.work[bin] > 0 ? std::clamp((share - before) / profile.work[bin], 0.0, 1.0) : 0.0;
+        const auto row = top + static_cast<int32_t>((bin + within) * rowsPerBin);
+        previous = std::clamp(row, previous, bottom);
+        edges[band] = previous;
+    }
+}
+
+void V3dView::learnBands(BandProfile& profile, int32_t top, int32_t bottom, int32_t bands,
+                         const int32_t* edges, const double* seconds) {
+    // Each band's time spread evenly over its rows, gathered into the bins.
+    double measured[kProfileBins] = {};
+    const double binsPerRow = static_cast<double>(kProfileBins) / (bottom - top);
+    double sum = 0;
+    for (int32_t band = 0; band < bands; ++band) {
+        const int32_t lo = std::max(edges[band], top), hi = std::min(edges[band + 1], bottom);
+        if (lo >= hi || !(seconds[band] > 0)) continue;
+        const double perBin = seconds[band] / ((hi - lo) * binsPerRow);
+        const double from = (lo - top) * binsPerRow, to = (hi - top) * binsPerRow;
+        for (auto i = static_cast<int32_t>(from); i < kProfileBins && i < to; ++i) {
+            const double overlap = std::min(to, i + 1.0) - std::max(from, static_cast<double>(i));
+            if (overlap > 0) measured[i] += perBin * overlap;
+        }
+        sum += seconds[band];
+    }
+    if (!(sum > 0)) return;
+    // Half the old profile, half the new measure: one slow band (the system took the
+    // thread away for a while) moves the cuts only a little.
+    for (int32_t i = 0; i < kProfileBins; ++i) {
+        const auto now = static_cast<float>(measured[i] / sum * kProfileBins);
+        profile.work[i] = std::max(0.5f * profile.work[i] + 0.5f * now, 0.01f);
+    }
 }

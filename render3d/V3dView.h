@@ -86,6 +86,32 @@ private:
     // alone), and the rows they share out: [top, bottom) of the clip, narrowed to
     // the model's vertices when every one of them is in front.
     int32_t bandsFor(const V3dModel* model, int32_t& top, int32_t& bottom) const;
+
+    // How the drawing work of a model drawn in bands spreads over its rows, learnt
+    // from the time each band took: kProfileBins bins from its highest row to its
+    // lowest, each holding its share of the work (1 on average). Band cuts follow
+    // it so that the bands take about as long each; where the cuts fall changes
+    // only who draws which rows, never a pixel.
+    static constexpr int32_t kProfileBins = 64;
+    struct BandProfile {
+        const V3dModel* model = nullptr;
+        uint32_t lastUse = 0;
+        float work[kProfileBins] = {};
+    };
+    // The profile of `model`; a model without one gets an even one, in the place of
+    // the profile used longest ago.
+    BandProfile& profileOf(const V3dModel* model);
+    // Cuts rows [top, bottom) into `bands` bands of about equal work by the profile:
+    // edges[1 .. bands - 1], rising, inside [top, bottom].
+    static void cutBands(const BandProfile& profile, int32_t top, int32_t bottom, int32_t bands,
+                         int32_t* edges);
+    // Folds the times the bands just took (edges[0 .. bands], seconds[0 .. bands - 1])
+    // into the profile of rows [top, bottom).
+    static void learnBands(BandProfile& profile, int32_t top, int32_t bottom, int32_t bands,
+                           const int32_t* edges, const double* seconds);
+
+    BandProfile m_profiles[8];
+    uint32_t m_profileClock = 0;
 };
 
 // The shared vertex buffers, indexed by vertex number: camera x, y, z, screen x,

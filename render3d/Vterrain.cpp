@@ -1,5 +1,6 @@
 #include "render3d/Vterrain.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -683,13 +684,24 @@ void Vterrain::renderIntoStore(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
         int32_t end = c + 1;
         while (end < cx1 && (m_aheadReady[end] && columnTop[end] == m_aheadFrom[end]) == take) ++end;
         if (take) {
-            // A band's few pixels a row: copied in line rather than by a call each.
+            // A band's few pixels a row: copied in line rather than by a call each,
+            // and its rows shared out among the workers (each row is a page of its own).
             const int32_t n = end - c;
-            for (int32_t y = 0; y < h; ++y) {
-                int32_t* to = m_store.data + static_cast<ptrdiff_t>(y) * w + c;
-                const int32_t* from = m_ahead.data + static_cast<ptrdiff_t>(y) * w + c;
-                for (int32_t k = 0; k < n; ++k) to[k] = from[k];
-            }
+            const auto copyRows = [&](int32_t from, int32_t to) {
+                for (int32_t y = from; y < to; ++y) {
+                    int32_t* out = m_store.data + static_cast<ptrdiff_t>(y) * w + c;
+                    const int32_t* in = m_ahead.data + static_cast<ptrdiff_t>(y) * w + c;
+                    for (int32_t k = 0; k < n; ++k) out[k] = in[k];
+                }
+            };
+            const auto parts = static_cast<int32_t>(
+                std::min<int64_t>(renderWorkers->threads(), int64_t{n} * h * 4 / kTakeBytesPerPart));
+            if (parts <= 1)
+                copyRows(0, h);
+            else
+                renderWorkers->run(parts, [&](int32_t, int32_t part) {
+                    copyRows(h * part / parts, h * (part + 1) / parts);
+                });
             std::copy(m_aheadTops.data + c, m_aheadTops.data + end, columnTop.data + c);
         } else {
             renderColumns(m_store, w, h, c, 0, end, h);

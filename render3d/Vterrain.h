@@ -75,6 +75,9 @@ private:
     // Renders every column into m_ahead (false when it cannot: no memory, or a map
     // whose lookups depend on the order of the walk).
     bool renderAhead();
+    // Columns taken from the image rendered ahead are copied on several workers once
+    // they come to this many bytes per worker.
+    static constexpr int64_t kTakeBytesPerPart = 16 * 1024;
 
     // What a render of the store depends on, beyond the pixels and column tops.
     struct AheadKey {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "shell/core/PngWriter.h"
 
@@ -38,11 +39,28 @@ bool HeadlessDisplay::requestPaint(const IntArray& pixels, int32_t width, int32_
         m_height = height;
         m_screen.assign(static_cast<size_t>(m_width) * m_height, 0);
     }
-    for (int32_t y = y0; y < y1; ++y) {
-        size_t at = static_cast<size_t>(y) * m_width + x0;
-        std::memcpy(m_screen.data() + at, pixels.data + at, static_cast<size_t>(x1 - x0) * 4);
+    const auto copyRows = [&](int32_t from, int32_t to) {
+        for (int32_t y = from; y < to; ++y) {
+            size_t at = static_cast<size_t>(y) * m_width + x0;
+            std::memcpy(m_screen.data() + at, pixels.data + at, static_cast<size_t>(x1 - x0) * 4);
+        }
+    };
+    // A large rectangle goes in bands of a quarter megabyte or more.
+    constexpr int64_t kBandBytes = 256 * 1024;
+    const int64_t bands = std::min<int64_t>(int64_t{x1 - x0} * (y1 - y0) * 4 / kBandBytes, y1 - y0);
+    if (!m_parallel || bands <= 1) {
+        copyRows(y0, y1);
+        return true;
     }
+    const auto n = static_cast<int32_t>(std::min<int64_t>(bands, 16));
+    m_parallel(n,
+               [&](int32_t band) { copyRows(y0 + (y1 - y0) * band / n, y0 + (y1 - y0) * (band + 1) / n); });
     return true;
+}
+
+void HeadlessDisplay::setParallelFor(ParallelFor parallel) {
+    std::lock_guard lock(m_lock);
+    m_parallel = std::move(parallel);
 }
 
 void HeadlessDisplay::playWave(const char* name) {

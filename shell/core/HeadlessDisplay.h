@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -39,6 +40,13 @@ public:
     // pixels do not cover width x height (then the screen is left as it is); returns true.
     bool requestPaint(const IntArray& pixels, int32_t width, int32_t height, int32_t x0, int32_t y0,
                       int32_t x1, int32_t y1) override;
+    // Runs job(i) for every i in [0, count) and returns when all have run, on
+    // whatever threads it has.
+    using ParallelFor = std::function<void(int32_t count, const std::function<void(int32_t)>& job)>;
+    // From now on, large rectangles are copied to the screen in bands of rows
+    // through `parallel` (the headless run hands it the game's render workers, so
+    // requestPaint then comes from the game thread only). Empty: one thread.
+    void setParallelFor(ParallelFor parallel);
     // Records the wave name.
     void playWave(const char* name) override;
     // Counts the call.
@@ -72,4 +80,5 @@ private:
     std::vector<uint32_t> m_screen;
     int32_t m_width = 0;
     int32_t m_height = 0;
+    ParallelFor m_parallel;
 };

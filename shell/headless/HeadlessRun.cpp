@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <unistd.h>
 
 #include "game/App.h"
@@ -11,6 +12,7 @@
 #include "runtime/Clock.h"
 #include "runtime/Diagnostics.h"
 #include "runtime/Files.h"
+#include "scene/RenderWorkers.h"
 #include "shell/core/RenderThreads.h"
 #include "shell/core/SavedStateFolder.h"
 
@@ -78,6 +80,11 @@ int HeadlessRun::run() {
     m_app->setShell(m_display.get());
     m_app->setAssists(Assists::fromBits(Assists::kAll & ~m_options.assistsOff));
     m_app->setRenderThreads(m_options.threads > 0 ? m_options.threads : defaultRenderThreads());
+    // The game thread presents, so the display may copy on the game's workers too.
+    if (Ref<RenderWorkers> workers = m_app->renderWorkers)
+        m_display->setParallelFor([workers](int32_t count, const std::function<void(int32_t)>& job) {
+            workers->run(count, [&](int32_t, int32_t i) { job(i); });
+        });
     m_app->input().resize(m_options.width, m_options.height);
     setVirtualSleepHook(&HeadlessRun::onSleep, this);
     m_app->run();

@@ -3,7 +3,9 @@
 #include <png.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/String.h"
@@ -81,6 +83,29 @@ TEST(HeadlessDisplay, KeepsOnlyTheMostRecentRecords) {
     display->clearRecords();
     EXPECT_EQ(display->paintCount(), 0);
     EXPECT_TRUE(display->paints().empty());
+}
+
+// Large rectangles copied in bands through a parallel-for (here run backwards, the
+// bands on threads of their own) leave the screen as one thread's copy does.
+TEST(HeadlessDisplay, ACopyInBandsPresentsWhatOneCopyDoes) {
+    const int32_t w = 700, h = 500;
+    IntArray frame = IntArray::create(w * h);
+    for (int32_t i = 0; i < w * h; ++i) frame[i] = static_cast<int32_t>(i * 2654435761u);
+    const HeadlessDisplay::PaintRect rects[] = {{0, 0, w, h}, {3, 7, 650, 499}, {10, 10, 11, 490}};
+    for (const auto& r : rects) {
+        Ref<HeadlessDisplay> one(new HeadlessDisplay), many(new HeadlessDisplay);
+        int32_t bands = 0;
+        many->setParallelFor([&](int32_t count, const std::function<void(int32_t)>& job) {
+            bands = count;
+            std::vector<std::thread> threads;
+            for (int32_t i = count - 1; i >= 0; --i) threads.emplace_back(job, i);
+            for (std::thread& t : threads) t.join();
+        });
+        one->requestPaint(frame, w, h, r.x0, r.y0, r.x1, r.y1);
+        many->requestPaint(frame, w, h, r.x0, r.y0, r.x1, r.y1);
+        EXPECT_EQ(many->screen(), one->screen()) << r.x0 << "," << r.y0 << " " << r.x1 << "," << r.y1;
+        EXPECT_EQ(bands > 1, r.x1 - r.x0 > 100) << "bands " << bands;
+    }
 }
 
 TEST(HeadlessDisplay, WritesTheScreenAsRgbPng) {
