@@ -1,5 +1,6 @@
 #include "shell/headless/HeadlessRun.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +44,7 @@ HeadlessRun::HeadlessRun(HeadlessOptions options) : m_options(std::move(options)
 
 HeadlessRun::~HeadlessRun() {
     setVirtualSleepHook(nullptr, nullptr);
+    setClockDriver(nullptr);
     if (theApp.get() == m_app) {
         if (m_app) m_app->dismantle();
         theApp = nullptr;
@@ -52,6 +54,7 @@ HeadlessRun::~HeadlessRun() {
 
 int HeadlessRun::run() {
     std::string error;
+    if (!m_options.session.replayPath.empty() && !loadReplayFile()) return 2;
     if (!m_options.scriptPath.empty()) {
         if (!m_script.load(m_options.scriptPath.c_str(), error)) {
             reportProblem("key script", m_options.scriptPath.c_str(), error.c_str());
@@ -63,8 +66,21 @@ int HeadlessRun::run() {
         reportProblem("data folder", m_options.dataFolder.c_str(), "path too long");
         return 2;
     }
-    if (!prepareDumpFolder()) return 2;
-    useSavedStateFolder(m_options.dataInstalled ? std::string() : m_options.dataFolder);
+    if (!m_options.session.replayPath.empty()) {
+        const std::string refusal = replayRefusal(m_options.session.replayPath, m_replayHeader,
+                                                  m_options.dataFolder, m_options.session.force);
+        if (!refusal.empty()) {
+            reportProblem("replay", m_options.session.replayPath.c_str(), refusal.c_str());
+            return 2;
+        }
+    }
+    if (!prepareDumpFolder() || !prepareFrameHashes()) return 2;
+    if (m_options.session.replayPath.empty())
+        useSavedStateFolder(m_options.dataInstalled ? std::string() : m_options.dataFolder);
+    else if (!m_replayFolder.make(m_replayHeader, error)) {
+        reportProblem("replay", m_options.session.replayPath.c_str(), error.c_str());
+        return 2;
+    }
 
     useVirtualClock(m_options.seed);
     resetRandom();
@@ -77,6 +93,9 @@ int HeadlessRun::run() {
     m_display->setDeviceName(m_options.deviceName);
     theApp = new App();
     m_app = theApp.get();
+    m_input = &m_app->input();
+    // The session takes the clock before the game first reads it (its frame pacing starts at setShell).
+    if (!startSession()) return 2;
     m_app->setShell(m_display.get());
     m_app->setAssists(Assists::fromBits(Assists::kAll & ~m_options.assistsOff));
     m_app->setRenderThreads(m_options.threads > 0 ? m_options.threads : defaultRenderThreads());
@@ -89,9 +108,61 @@ int HeadlessRun::run() {
     setVirtualSleepHook(&HeadlessRun::onSleep, this);
     m_app->run();
     setVirtualSleepHook(nullptr, nullptr);
+    setClockDriver(nullptr);
     dumpFrame();
     m_display->finishAudio();
-    return m_dumpFailed || m_display->captureFailed() ? 2 : 0;
+    return finishSession(m_dumpFailed || m_display->captureFailed() ? 2 : 0);
+}
+
+bool HeadlessRun::loadReplayFile() {
+    std::string error;
+    if (!loadReplay(m_options.session.replayPath, m_replayHeader, m_replayEvents, error)) {
+        reportProblem("replay", m_options.session.replayPath.c_str(), error.c_str());
+        return false;
+    }
+    const ReplayHeader& h = m_replayHeader;
+    m_options.seed = h.startTick;
+    m_options.width = h.width;
+    m_options.height = h.height;
+    m_options.deviceName = h.deviceName == "Smartphone" ? "Smartphone" : "PocketPC";
+    m_options.mute = h.mute;
+    m_options.assistsOff = Assists::kAll & ~h.optionBits;
+    return true;
+}
+
+bool HeadlessRun::prepareFrameHashes() {
+    const SessionOptions& session = m_options.session;
+    std::string why;
+    if (!session.checkPath.empty() && !m_hashes.loadExpected(session.checkPath, why)) {
+        reportProblem("frame hashes", session.checkPath.c_str(), why.c_str());
+        return false;
+    }
+    if (!session.frameHashesPath.empty() && !m_hashes.openOutput(session.frameHashesPath, why)) {
+        reportProblem("frame hashes", session.frameHashesPath.c_str(), why.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool HeadlessRun::startSession() {
+    const SessionOptions& session = m_options.session;
+    ReplayHeader header;
+    if (!session.recordPath.empty())
+        header = recordingHeader(m_options.dataFolder, m_options.seed, m_options.width, m_options.height,
+                                 m_options.deviceName, m_options.mute, Assists::kAll & ~m_options.assistsOff);
+    std::string why;
+    if (!m_session.start(session, m_app->input(), std::move(m_replayEvents), header, false, false, why)) {
+        reportProblem("replay", session.recordPath.c_str(), why.c_str());
+        return false;
+    }
+    m_input = &m_session.input();
+    return true;
+}
+
+int HeadlessRun::finishSession(int status) {
+    const int frames = m_hashes.finish(m_frames, m_options.session.replayPath);
+    const int session = m_session.finish(m_options.session);
+    return std::max({status, frames, session});
 }
 
 bool HeadlessRun::prepareDumpFolder() {
@@ -134,7 +205,8 @@ void HeadlessRun::onSleep(void* self) {
 }
 
 uint32_t HeadlessRun::elapsed() const {
-    return tickCount() - m_start;
+    // The platform's reading: the run's own look at the time is no part of the game's.
+    return platformTickCount() - m_start;
 }
 
 void HeadlessRun::deliverDueEvents() {
@@ -142,7 +214,7 @@ void HeadlessRun::deliverDueEvents() {
     const auto& events = m_script.events();
     while (m_nextEvent < events.size() && events[m_nextEvent].time <= now) {
         const KeyEvent& e = events[m_nextEvent++];
-        GameInput& input = m_app->input();
+        InputSink& input = *m_input;
         switch (e.kind) {
         case KeyEvent::Kind::Down:
             input.press(e.code);
@@ -159,14 +231,16 @@ void HeadlessRun::deliverDueEvents() {
             break;
         }
     }
-    if (!events.empty() && m_nextEvent >= events.size() && now >= m_script.endTime()) m_app->input().stop();
+    if (!events.empty() && m_nextEvent >= events.size() && now >= m_script.endTime()) m_input->stop();
 }
 
 void HeadlessRun::countFrame() {
     // Every paced wait ends a frame, whether or not the picture changed.
     ++m_frames;
+    if (m_hashes.active() && !m_hashes.frame(m_frames, m_display->screenHash(), m_options.session.replayPath))
+        m_app->input().stop();
     if (m_dumping && m_options.dumpEvery > 0 && m_frames % m_options.dumpEvery == 0) dumpFrame();
-    if (m_options.frames >= 0 && m_frames >= m_options.frames) m_app->input().stop();
+    if (m_options.frames >= 0 && m_frames >= m_options.frames) m_input->stop();
 }
 
 void HeadlessRun::dumpFrame() {

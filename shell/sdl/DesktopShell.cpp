@@ -2,7 +2,10 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 #include "game/App.h"
+#include "runtime/Clock.h"
 #include "runtime/Diagnostics.h"
 #include "runtime/Files.h"
 #include "shell/core/RenderThreads.h"
@@ -15,9 +18,12 @@
 DesktopShell::DesktopShell(DesktopOptions options)
     : m_options(std::move(options)), m_keys(m_options.qwerty) {}
 
-DesktopShell::~DesktopShell() = default;
+DesktopShell::~DesktopShell() {
+    setClockDriver(nullptr);
+}
 
 int DesktopShell::run() {
+    prepareSession();
     DesktopWindow window; // SDL and everything made with it go with it, on every way out
     if (!window.start()) return 2;
     loadSettings();
@@ -27,7 +33,53 @@ int DesktopShell::run() {
     startGame(window, scale);
     runEvents(window);
     stopGame();
-    return 0;
+    return finishSession();
+}
+
+void DesktopShell::prepareSession() {
+    SessionOptions& session = m_options.session;
+    std::string why;
+    if (!session.replayPath.empty()) {
+        if (!loadReplay(session.replayPath, m_replayHeader, m_replayEvents, why))
+            fatalProblem(2, "replay", session.replayPath.c_str(), why.c_str());
+        why = replayRefusal(session.replayPath, m_replayHeader, m_options.dataFolder, session.force);
+        if (!why.empty()) fatalProblem(2, "replay", session.replayPath.c_str(), why.c_str());
+        m_options.width = m_replayHeader.width;
+        m_options.height = m_replayHeader.height;
+        m_options.autoSize = 0;
+        m_options.deviceName = m_replayHeader.deviceName;
+        m_options.mute = m_replayHeader.mute;
+    }
+    if (!session.checkPath.empty() && !m_hashes.loadExpected(session.checkPath, why))
+        fatalProblem(2, "frame hashes", session.checkPath.c_str(), why.c_str());
+    if (!session.frameHashesPath.empty() && !m_hashes.openOutput(session.frameHashesPath, why))
+        fatalProblem(2, "frame hashes", session.frameHashesPath.c_str(), why.c_str());
+}
+
+void DesktopShell::startSession() {
+    const SessionOptions& session = m_options.session;
+    ReplayHeader header;
+    if (!session.recordPath.empty())
+        header = recordingHeader(m_options.dataFolder, platformTickCount(), m_gameW, m_gameH,
+                                 m_options.deviceName.c_str(), m_options.mute, m_assists);
+    std::string why;
+    if (!m_session.start(session, m_app->input(), std::move(m_replayEvents), header, true, m_hashes.active(),
+                         why))
+        fatalProblem(2, "replay", session.recordPath.c_str(), why.c_str());
+    m_input = &m_session.input();
+    if (!m_hashes.active()) return;
+    m_display->keepScreen();
+    m_session.setFrameHook([this] {
+        if (!m_hashes.frame(++m_frames, m_display->screenHash(), m_options.session.replayPath))
+            m_app->input().stop();
+    });
+}
+
+int DesktopShell::finishSession() {
+    const int frames = m_hashes.finish(m_frames, m_options.session.replayPath);
+    const int session = m_session.finish(m_options.session);
+    m_replayFolder.reset();
+    return std::max(frames, session);
 }
 
 void DesktopShell::loadSettings() {
@@ -50,14 +102,15 @@ void DesktopShell::loadSettings() {
 
 void DesktopShell::startGame(DesktopWindow& window, int32_t scale) {
     setProgramFolder(m_options.dataFolder.c_str());
-    useSavedStateFolder(m_options.dataInstalled ? std::string() : m_options.dataFolder);
+    if (m_options.session.replayPath.empty()) {
+        useSavedStateFolder(m_options.dataInstalled ? std::string() : m_options.dataFolder);
+    } else {
+        m_replayFolder = std::make_unique<ReplaySaveFolder>();
+        std::string why;
+        if (!m_replayFolder->make(m_replayHeader, why))
+            fatalProblem(2, "replay", m_options.session.replayPath.c_str(), why.c_str());
+    }
     m_display = new SdlDisplay(m_options.deviceName.c_str(), m_options.mute);
-    theApp = new App();
-    m_app = theApp.get();
-    m_app->setShell(m_display.get());
-    m_app->setAssists(Assists::fromBits(m_config.assistsInForce().bits() & ~m_options.assistsOff));
-    const int32_t threads = m_options.threads > 0 ? m_options.threads : m_config.threads;
-    m_app->setRenderThreads(threads > 0 ? threads : defaultRenderThreads());
     m_gameW = m_config.width;
     m_gameH = m_config.height;
     if (m_config.autoSize) {
@@ -66,6 +119,17 @@ void DesktopShell::startGame(DesktopWindow& window, int32_t scale) {
         m_gameW = ww / scale;
         m_gameH = wh / scale;
     }
+    m_assists = m_options.session.replayPath.empty()
+                    ? m_config.assistsInForce().bits() & ~m_options.assistsOff
+                    : m_replayHeader.optionBits;
+    theApp = new App();
+    m_app = theApp.get();
+    // The session takes the clock before the game first reads it (its frame pacing starts at setShell).
+    startSession();
+    m_app->setShell(m_display.get());
+    m_app->setAssists(Assists::fromBits(m_assists));
+    const int32_t threads = m_options.threads > 0 ? m_options.threads : m_config.threads;
+    m_app->setRenderThreads(threads > 0 ? threads : defaultRenderThreads());
     m_app->input().resize(m_gameW, m_gameH);
     m_gameDoneEvent = SDL_RegisterEvents(1);
     m_game = std::thread([this] {
@@ -81,7 +145,7 @@ void DesktopShell::runEvents(DesktopWindow& window) {
     const int32_t autoSizeScale = m_config.autoSize ? (m_config.scale > 0 ? m_config.scale : 1) : 0;
     // A tap before the first frame maps onto the game's size at the start.
     DesktopInput input(
-        m_keys, m_app->input(),
+        m_keys, *m_input,
         [&](int32_t wx, int32_t wy, int32_t& gx, int32_t& gy) {
             window.toGame(wx, wy, m_frameW > 0 ? m_frameW : m_gameW, m_frameH > 0 ? m_frameH : m_gameH, gx,
                           gy);
@@ -120,6 +184,7 @@ void DesktopShell::present(DesktopWindow& window) {
 void DesktopShell::stopGame() {
     m_display->releasePaints();
     m_game.join();
+    setClockDriver(nullptr);
     m_app->destroyTree();
     m_app = nullptr;
     theApp = nullptr;

@@ -153,9 +153,10 @@ TEST(DesktopConfig, AssistsAreSwitchedOneByOneOrAllByClassic) {
         config.parse(std::string("[assists]\n") + c.lines, "a.ini", keys, problems);
         EXPECT_EQ(config.assistsInForce().bits(), c.bits) << c.lines;
         ASSERT_EQ(problems.size(), c.problems) << c.lines;
-        if (c.problems > 0)
+        if (c.problems > 0) {
             EXPECT_EQ(problems[0],
                       "a.ini:2: unknown assist 'reticle' (banner, sight, advance, panel or classic)");
+        }
     }
 }
 
