@@ -76,6 +76,7 @@ void VpolyTerrain::initMap(int32_t width, int32_t rows, int32_t capacity, int32_
     gapSize = edgeCapacity;
     cacheRow = -1;
     m_edgeStoreFull = false;
+    m_edgeLog.clear(edgeCapacity); // a drawing the store holds at once needs no more
     ++m_regionsVersion;
 }
 
@@ -111,37 +112,89 @@ bool VpolyTerrain::moveGapBehind(int32_t row) {
     return true;
 }
 
-void VpolyTerrain::addEdge(int32_t x, int32_t row, int32_t nextX, int32_t otherFill, int32_t region,
-                           bool first) {
-    if (x > 8191 || row < 0 || row >= m_height || !edges.data || !rowStart.data) return;
+bool VpolyTerrain::edgeRecord(int32_t x, int32_t row, int32_t nextX, int32_t region, int32_t& record,
+                              int32_t& dx) const {
+    if (x > 8191 || row < 0 || row >= m_height || !edges.data || !rowStart.data) return false;
     if (x < 0) x = 0;
-    int32_t dx = nextX - x;
+    dx = nextX - x;
     if (dx > 8191) dx = 8191;
     if (dx < -8191) dx = -8191;
+    // A dx beyond the field's 13 bits wraps in the record, as it always did.
+    record = x | ((region & 63) << 13) | static_cast<int32_t>(static_cast<uint32_t>(dx) << 19);
+    return true;
+}
 
+void VpolyTerrain::addEdge(int32_t x, int32_t row, int32_t nextX, int32_t otherFill, int32_t region,
+                           bool first) {
+    int32_t record = 0, dx = 0;
+    if (!edgeRecord(x, row, nextX, region, record, dx)) return;
+    if (m_edgeLog.count() == 0) m_loggedCapacity = edgeCapacity;
+    // The store would grow as the reference grows it: by a block whenever it is full.
+    if (edgeCapacity - gapSize + m_edgeLog.count() == m_loggedCapacity) {
+        if (m_loggedCapacity + kStoreGrowth > kMaxEdgeRecords) {
+            m_edgeStoreFull = true;
+            return;
+        }
+        m_loggedCapacity += kStoreGrowth;
+    }
+    ++m_regionsVersion;
+    m_edgeLog.append(row, record, first, dx);
+}
+
+void VpolyTerrain::addEdgeReference(int32_t x, int32_t row, int32_t nextX, int32_t, int32_t region,
+                                    bool first) {
+    int32_t record = 0, dx = 0;
+    if (!edgeRecord(x, row, nextX, region, record, dx)) return;
+    layOutLoggedEdges();
     if (!moveGapBehind(row)) {
         m_edgeStoreFull = true;
         return;
     }
+    const int32_t rx = recordX(record);
     int32_t begin = rowStart[row];
     int32_t end = rowStart[row + 1] - gapSize; // the gap now starts here
     int32_t i = begin;
     while (i < end) {
-        int32_t record = edges[i];
-        int32_t rx = recordX(record);
-        if (rx > x || (rx == x && first && dx < recordDx(record))) break;
+        int32_t other = edges[i];
+        int32_t ox = recordX(other);
+        if (ox > rx || (ox == rx && first && dx < recordDx(other))) break;
         ++i;
     }
     ++m_regionsVersion;
     std::memmove(edges.data + i + 1, edges.data + i, static_cast<size_t>(end - i) * 4);
-    edges[i] = x | ((region & 63) << 13) | static_cast<int32_t>(static_cast<uint32_t>(dx) << 19);
+    edges[i] = record;
     gapSize -= 1;
+}
+
+void VpolyTerrain::layOutLoggedEdges() {
+    if (m_edgeLog.count() == 0) return;
+    const int32_t rows = m_height;
+    const int32_t stored = edgeCapacity - gapSize;
+    if (stored > 0) {
+        // The records already in the store come first, in their order: added
+        // before the logged ones, each after the equal ones before it.
+        EdgeLog all;
+        for (int32_t r = 0; r < rows; ++r) {
+            const int32_t end = rowStart[r + 1] - (r + 1 == gapRow ? gapSize : 0);
+            for (int32_t k = rowStart[r]; k < end; ++k) all.append(r, edges[k], false, 0);
+        }
+        all.append(m_edgeLog);
+        m_edgeLog = all;
+    }
+    if (edges.length < m_loggedCapacity) edges = IntArray::createRequired(m_loggedCapacity);
+    m_edgeLog.layOut(rows, edges.data, rowStart.data);
+    edgeCapacity = m_loggedCapacity;
+    gapRow = rows;
+    gapSize = edgeCapacity - rowStart[rows];
+    rowStart[rows] = edgeCapacity;
+    m_edgeLog.clear();
 }
 
 int32_t VpolyTerrain::closeEdges() {
     m_stamp += 1;
     const int32_t rows = m_height;
     if (!rowStart.data) return 0;
+    layOutLoggedEdges();
     // Close the gap, wherever it is: behind the last row too, so that no row ever
     // reads the stale records it holds.
     if (gapSize > 0 && gapRow <= rows) {

@@ -3,6 +3,7 @@
 
 #include "math/Fixed.h"
 #include "media/Vilib.h"
+#include "render3d/EdgeLog.h"
 #include "runtime/CountedArray.h"
 #include "scene/Vsprite.h"
 
@@ -32,13 +33,16 @@ public:
     // Index of colour v in the value table, added when absent. A full table
     // (every region in use) answers 0, the background; see valueTableFull.
     virtual int32_t addValue(int32_t v);
-    // Inserts one crossing into `row` (x and nextX in 1/16 units). Calls with x
-    // above 8191 or a row outside the map are rejected; x below 0 is taken as 0.
-    // Once the store has grown to its bound every further call is rejected and
-    // edgeStoreFull says so.
+    // Adds one crossing of `row` (x and nextX in 1/16 units). Calls with x above
+    // 8191 or a row outside the map are rejected; x below 0 is taken as 0. Once
+    // the store has grown to its bound every further call is rejected and
+    // edgeStoreFull says so. The crossing waits in a log and takes its place in
+    // the store at closeEdges (or at the next addEdgeReference): the same place,
+    // and the same bound, as addEdgeReference gives it.
     virtual void addEdge(int32_t x, int32_t row, int32_t nextX, int32_t otherFill, int32_t region,
                          bool first);
-    // Ends building: closes the free gap; returns the number of records.
+    // Ends building: lays out the logged crossings, closes the free gap; returns
+    // the number of records.
     virtual int32_t closeEdges();
     // Sizes the map and empties the edge store (capacity records at first) and the value table.
     virtual void initMap(int32_t width, int32_t rows, int32_t capacity, int32_t tableSize);
@@ -61,6 +65,12 @@ public:
     // Slope shading: colour x (1 + k) for k in -0.5 .. 0.25 (k capped at 0.25),
     // half brightness below -0.5.
     virtual uint32_t shadeColour(uint32_t colour, fixed k);
+
+    // addEdge done the plain way: the crossing goes straight into its row of the
+    // store, moving the free gap behind the row and the row's later records up.
+    // The reference that addEdge's layout is tested against.
+    void addEdgeReference(int32_t x, int32_t row, int32_t nextX, int32_t otherFill, int32_t region,
+                          bool first);
 
     void setSize(int32_t w, int32_t h) override;
     // The top-down map, textured and slope-shaded, at the node's effective scale.
@@ -138,6 +148,13 @@ private:
     // Moves the free gap to the end of `row`, growing the store when it is full;
     // false when it may not grow any more.
     bool moveGapBehind(int32_t row);
+    // The record of a crossing and its dx before it went into the record, or
+    // false for a call addEdge rejects.
+    bool edgeRecord(int32_t x, int32_t row, int32_t nextX, int32_t region, int32_t& record,
+                    int32_t& dx) const;
+    // Puts the logged crossings into the store after the records it holds, as
+    // inserting them one by one would, leaving the free gap behind the last row.
+    void layOutLoggedEdges();
     void buildCellTable();
     // Recomputes the cell table where it reads the heights of the cells in columns
     // [colBegin, colEnd) and rows [rowBegin, rowEnd) (the whole table for the whole grid).
@@ -145,6 +162,8 @@ private:
     void buildRegionSquares();
     bool m_valueTableFull = false;
     bool m_edgeStoreFull = false;
+    EdgeLog m_edgeLog;            // crossings added since the store last took them in
+    int32_t m_loggedCapacity = 0; // the store's capacity once it holds the logged crossings
     uint32_t m_heightsVersion = 1;
     uint32_t m_regionsVersion = 1;
     uint32_t m_cellTableVersion = 0;

@@ -241,6 +241,89 @@ TEST(Ground, CloseEdgesCountsEveryCrossingWhereverTheGapWas) {
     }
 }
 
+// The closed store of a map: the records of each row, and whether the store filled.
+struct ClosedStore {
+    int32_t count = 0;
+    std::vector<std::vector<int32_t>> rows;
+    bool full = false;
+    bool operator==(const ClosedStore&) const = default;
+};
+
+ClosedStore closedStore(VpolyTerrain* map) {
+    ClosedStore store;
+    store.count = map->closeEdges();
+    for (int32_t r = 0; r < map->rows(); ++r)
+        store.rows.emplace_back(map->edges.data + map->rowStart[r], map->edges.data + map->rowStart[r + 1]);
+    store.full = map->edgeStoreFull();
+    return store;
+}
+
+TEST(Ground, LoggedCrossingsTakeThePlacesInsertingThemGives) {
+    // Crossings as a hostile drawing makes them: few x values (runs of equal x,
+    // also at 0 from negative x), every dx (also beyond the record's 13 bits), the
+    // first-row flag either way, and calls out of range. `rowSpan` rows from
+    // `rowFrom`; `sweep` moves down the rows in order (cheap for the reference at the
+    // store's bound); `closeAfter` closes the map after that many calls and adds on.
+    struct Case {
+        uint32_t seed;
+        int32_t calls, capacity, rowFrom, rowSpan, xValues;
+        bool sweep;
+        int32_t closeAfter;
+    };
+    for (const Case& c :
+         {Case{1, 4000, 13007, 0, 512, 8192, false, -1}, Case{2, 6000, 100, 200, 3, 5, false, -1},
+          Case{3, 3000, 1, 0, 40, 2, false, 1500}, Case{4, 300000, 2048, 0, 512, 8192, true, -1},
+          Case{5, 5000, 13007, 500, 20, 3, false, 4999}}) {
+        Ref<VpolyTerrain> fast = makeMap(c.capacity), reference = makeMap(c.capacity);
+        std::mt19937 random(c.seed);
+        ClosedStore fastEarly, referenceEarly;
+        for (int32_t i = 0; i < c.calls; ++i) {
+            int32_t row =
+                c.sweep ? i * 512 / c.calls : c.rowFrom + static_cast<int32_t>(random() % c.rowSpan);
+            int32_t x = static_cast<int32_t>(random() % c.xValues) - (c.xValues < 8192 ? 1 : 0);
+            if (random() % 50 == 0) x = random() % 2 ? 8192 : -3000;
+            if (random() % 100 == 0) row = random() % 2 ? 512 : -1;
+            const int32_t nextX = x + static_cast<int32_t>(random() % 30000) - 15000;
+            const int32_t region = static_cast<int32_t>(random() % 64);
+            const bool first = random() % 2;
+            fast->addEdge(x, row, nextX, 0, region, first);
+            reference->addEdgeReference(x, row, nextX, 0, region, first);
+            if (i == c.closeAfter) {
+                fastEarly = closedStore(fast.get());
+                referenceEarly = closedStore(reference.get());
+            }
+        }
+        ClosedStore fastStore = closedStore(fast.get()), referenceStore = closedStore(reference.get());
+        EXPECT_TRUE(fastEarly == referenceEarly) << "seed " << c.seed << ", closed early";
+        EXPECT_TRUE(fastStore == referenceStore) << "seed " << c.seed;
+        EXPECT_EQ(fastStore.full, c.sweep) << "seed " << c.seed << ": only the sweep fills the store";
+        EXPECT_EQ(fast->gapSize, 0);
+        EXPECT_EQ(fast->rowStart[512], fastStore.count);
+        fast->destroyTree();
+        reference->destroyTree();
+    }
+}
+
+TEST(Ground, CrossingsAddedEitherWayMeetInOneStore) {
+    // The two ways of adding may follow each other on one map: the store then holds
+    // every crossing in the order they came.
+    Ref<VpolyTerrain> mixed = makeMap(100), plain = makeMap(100);
+    std::mt19937 random(11);
+    for (int32_t i = 0; i < 3000; ++i) {
+        const int32_t row = static_cast<int32_t>(random() % 8), x = static_cast<int32_t>(random() % 4);
+        const int32_t nextX = x + static_cast<int32_t>(random() % 9) - 4;
+        const bool first = random() % 2;
+        if ((i / 100) % 2)
+            mixed->addEdge(x, row, nextX, 0, i & 63, first);
+        else
+            mixed->addEdgeReference(x, row, nextX, 0, i & 63, first);
+        plain->addEdgeReference(x, row, nextX, 0, i & 63, first);
+    }
+    EXPECT_TRUE(closedStore(mixed.get()) == closedStore(plain.get()));
+    mixed->destroyTree();
+    plain->destroyTree();
+}
+
 TEST(Ground, ValueTableStartsWithTheBackgroundAndAnswersZeroWhenFull) {
     Ref<VpolyTerrain> map = makeMap();
     EXPECT_EQ(map->addValue(0), 0) << "black shares the background region";
