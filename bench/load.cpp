@@ -1,7 +1,8 @@
 // bench-links: korvane_ui
 // Loading: the battlefield drawing read into a ground map, crossings added to a
-// map the fast way and the plain way (items are crossings), the model package and
-// the picture archive's table, all from the game's files in build/data. For
+// map the fast way and the plain way (items are crossings), the height grid
+// smoothed both ways, the model package and the picture archive's table, all from
+// the game's files in build/data. For
 // instruction counts on a busy machine, run one under callgrind:
 //   valgrind --tool=callgrind build/bench/bench_load --benchmark_filter=ReadBattlefield
 #include <benchmark/benchmark.h>
@@ -12,6 +13,7 @@
 
 #include "media/ModelPackage.h"
 #include "media/Vilib.h"
+#include "render3d/HeightGridSmoothing.h"
 #include "render3d/VpolyTerrain.h"
 #include "runtime/Files.h"
 #include "runtime/Runtime.h"
@@ -76,6 +78,27 @@ void Crossings(benchmark::State& state, bool reference) {
 }
 BENCHMARK_CAPTURE(Crossings, fast, false)->Arg(8192)->Arg(65536)->Arg(260000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Crossings, reference, true)->Arg(8192)->Arg(65536)->Unit(benchmark::kMillisecond);
+
+// One smoothing of the battlefield's height grid: row by row as buildHeights does
+// it, and through the two transposing passes it is tested against.
+void SmoothHeights(benchmark::State& state, bool reference) {
+    if (!haveData(state, "layout")) return;
+    Ref<VpolyTerrain> map(new VpolyTerrain());
+    Ref<Vswf> reader(new Vswf());
+    reader->render(map.get(), "layout", 512, 512, 13007, 64, 0);
+    map->buildHeights();
+    ByteArray scratch = ByteArray::create(65536);
+    for (auto _ : state) {
+        if (reference)
+            map->smooth(map->heights, scratch);
+        else
+            smoothHeightGrid(map->heights.data);
+        benchmark::ClobberMemory();
+    }
+    map->destroyTree();
+}
+BENCHMARK_CAPTURE(SmoothHeights, rowByRow, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(SmoothHeights, transposing, true)->Unit(benchmark::kMicrosecond);
 
 void LoadModels(benchmark::State& state) {
     if (!haveData(state, "p3d.bin")) return;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "media/Vpicture.h"
+#include "render3d/HeightGridSmoothing.h"
 
 namespace {
 constexpr int32_t kGridSide = 256;
@@ -359,9 +360,9 @@ void VpolyTerrain::buildHeights() {
         }
         if (p < kGridSide) std::memset(line + p, c, static_cast<size_t>(kGridSide - p));
     }
-    ByteArray scratch = ByteArray::createRequired(kGridCells);
-    smooth(heights, scratch);
-    smooth(heights, scratch);
+    // Twice smooth(), row by row.
+    smoothHeightGrid(heights.data);
+    smoothHeightGrid(heights.data);
     heightsChanged();
 }
 

@@ -51,7 +51,8 @@ public:
     virtual void addLine(fixed x0, fixed y0, fixed x1, fixed y1, int32_t fillA, int32_t fillB);
     virtual void allocTables(int32_t n);
     virtual void setRegionPicture(int32_t index, Vilib* lib, int32_t picture);
-    // One 3 x 3 binomial smoothing of a 256 x 256 grid, through scratch.
+    // One 3 x 3 binomial smoothing of a 256 x 256 grid, through scratch: the
+    // reference of smoothHeightGrid, which buildHeights uses.
     virtual void smooth(ByteArray grid, ByteArray scratch);
     // One [1 2 1] / 4 pass over lineCount lines of lineLength bytes, written transposed.
     virtual void smoothLines(ByteArray dst, ByteArray src, int32_t lineLength, int32_t lineCount);

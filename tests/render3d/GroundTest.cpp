@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "GroundPictures.h"
+#include "render3d/HeightGridSmoothing.h"
 #include "render3d/VpolyTerrain.h"
 #include "runtime/Runtime.h"
 
@@ -176,6 +177,29 @@ TEST(Ground, ShadeColourScalesBrightensAndHalves) {
                    Case{0x00FFF000, 8192, 0xFFFFFF00}, Case{0x12345678, 0, 0xFF345678},
                    Case{0x80FF00FF, -0x8000, 0xC07F007F}})
         EXPECT_EQ(map->shadeColour(c.colour, c.k), c.shaded) << std::hex << c.colour << " " << c.k;
+    map->destroyTree();
+}
+
+TEST(Ground, RowByRowSmoothingMatchesTheTransposingPasses) {
+    // Seeded grids of every kind of slope: noise, plateaus of 0 and 255 side by
+    // side (the largest sums), single spikes at the edges and corners.
+    std::mt19937 random(9);
+    Ref<VpolyTerrain> map = makeMap();
+    for (int grid = 0; grid < 12; ++grid) {
+        ByteArray heights = ByteArray::create(65536), scratch = ByteArray::create(65536);
+        for (int32_t i = 0; i < 65536; ++i) {
+            const uint32_t r = random();
+            heights[i] = static_cast<uint8_t>(grid % 3 == 0   ? r
+                                              : grid % 3 == 1 ? ((i >> (r % 2 + 4)) % 2) * 255
+                                                              : 0);
+        }
+        if (grid % 3 == 2)
+            for (int32_t at : {0, 255, 65280, 65535, 128 * 256 + 7}) heights[at] = 255;
+        std::vector<uint8_t> rowByRow(heights.data, heights.data + 65536);
+        smoothHeightGrid(rowByRow.data());
+        map->smooth(heights, scratch);
+        ASSERT_TRUE(std::equal(rowByRow.begin(), rowByRow.end(), heights.data)) << "grid " << grid;
+    }
     map->destroyTree();
 }
 
