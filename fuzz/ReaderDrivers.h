@@ -8,9 +8,25 @@
 #include "fuzz/ScratchFiles.h"
 #include "media/ModelPackage.h"
 #include "media/Vilib.h"
+#include "render3d/VpolyTerrain.h"
 #include "runtime/Runtime.h"
 
 namespace readerdrivers {
+
+// The most crossings the maps of the ground-map targets hold (the game's bound is
+// VpolyTerrain::kEdgeRecordLimit, 2^18). The game's battlefield has about 8500;
+// a drawing that fills a store of the game's bound cost a run some forty times
+// what a run of the game's drawing does, and most of a target's time.
+inline constexpr int32_t kEdgeRecordLimit = 16384;
+
+// The ground map of the ground-map targets: one for the whole run (never
+// destroyed), emptied and built again from each input by the reader's initMap, so
+// that its arrays and lookup tables are made once rather than for every input,
+// as the game keeps one map from mission to mission. Callers set its edge limit.
+inline VpolyTerrain* groundMap() {
+    static const Ref<VpolyTerrain>* map = new Ref<VpolyTerrain>(new VpolyTerrain());
+    return map->get();
+}
 
 // The bytes become the archive "fz" (parts of 32768 bytes); every picture is
 // decoded and drawn, at full and half size, into a small frame.

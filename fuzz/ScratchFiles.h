@@ -11,18 +11,24 @@
 
 namespace readerdrivers {
 
-// A private folder under /tmp, made the program folder on every call; it goes
-// with everything in it when the program exits (or earlier, by the caller's choice).
+// A private folder in memory (/dev/shm) where there is one, else under /tmp,
+// made the program folder on every call; it goes with everything in it when the
+// program exits (or earlier, by the caller's choice). Every input is written and
+// read there: on a disk's file system, rewriting the files on every run cost
+// more than reading them.
 inline const std::string& scratchFolder() {
     // Kept for the whole run (never destroyed) so the clean-up at exit can still read it.
     static const std::string* folder = [] {
-        char pattern[] = "/tmp/korvane-fuzz-XXXXXX";
-        if (!mkdtemp(pattern)) return new std::string("/tmp");
+        char inMemory[] = "/dev/shm/korvane-fuzz-XXXXXX";
+        char onDisk[] = "/tmp/korvane-fuzz-XXXXXX";
+        const char* made = mkdtemp(inMemory);
+        if (!made) made = mkdtemp(onDisk);
+        if (!made) return new std::string("/tmp");
         std::atexit([] {
             std::error_code ignored;
             std::filesystem::remove_all(*folder, ignored);
         });
-        return new std::string(pattern);
+        return new std::string(made);
     }();
     setProgramFolder(folder->c_str());
     return *folder;

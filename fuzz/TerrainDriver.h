@@ -19,6 +19,9 @@ namespace terraindriver {
 // The frame the fuzz target draws, and the one it drew before (when the kept inputs were found).
 inline constexpr int32_t kWidth = 32, kHeight = 32;
 inline constexpr int32_t kFormerWidth = 48, kFormerHeight = 64;
+// The most crossings the fuzz target's map holds, and what its maps held before.
+inline constexpr int32_t kEdgeRecordLimit = readerdrivers::kEdgeRecordLimit;
+inline constexpr int32_t kFormerEdgeRecordLimit = VpolyTerrain::kEdgeRecordLimit;
 
 // Little-endian word k of the input's last 16 bytes (zero where the input is shorter).
 inline uint32_t tailWord(const uint8_t* data, size_t size, int k) {
@@ -56,12 +59,14 @@ inline bool compare(Vterrain* view, int32_t width, int32_t height, int32_t x0, i
 }
 
 // The bytes as the battlefield drawing (their last 16 bytes also choose the camera,
-// a sub-rectangle and a crater): true when both paths draw the same frames of
-// width x height.
-inline bool pathsAgree(const uint8_t* data, size_t size, int32_t width = kWidth, int32_t height = kHeight) {
+// a sub-rectangle and a crater) on a map of at most edgeRecordLimit crossings:
+// true when both paths draw the same frames of width x height.
+inline bool pathsAgree(const uint8_t* data, size_t size, int32_t width = kWidth, int32_t height = kHeight,
+                       int32_t edgeRecordLimit = kEdgeRecordLimit) {
     initRuntime();
     readerdrivers::writeFile("layout", data, size);
-    Ref<VpolyTerrain> map(new VpolyTerrain());
+    Ref<VpolyTerrain> map = readerdrivers::groundMap();
+    map->setEdgeRecordLimit(edgeRecordLimit);
     {
         Ref<Vswf> reader(new Vswf());
         reader->render(map.get(), "layout", 512, 512, 13007, 64, 0);

@@ -7,7 +7,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     initRuntime(); // the sine table the turned drawings need
     readerdrivers::writeFile("layout", data, size);
-    Ref<VpolyTerrain> map(new VpolyTerrain());
+    Ref<VpolyTerrain> map = readerdrivers::groundMap();
+    map->setEdgeRecordLimit(readerdrivers::kEdgeRecordLimit);
     {
         Ref<Vswf> reader(new Vswf());
         reader->render(map.get(), "layout", 512, 512, 13007, 64,

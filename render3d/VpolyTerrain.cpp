@@ -10,9 +10,6 @@ namespace {
 constexpr int32_t kGridSide = 256;
 constexpr int32_t kGridCells = kGridSide * kGridSide;
 constexpr int32_t kStoreGrowth = 2048;
-// The most records the edge store grows to. A 512-row battlefield needs a few tens of
-// thousands; the bound keeps a hostile drawing from taking unbounded memory and time.
-constexpr int32_t kMaxEdgeRecords = 1 << 18;
 
 inline int32_t recordX(int32_t record) {
     return record & 0x1FFF;
@@ -86,7 +83,7 @@ bool VpolyTerrain::moveGapBehind(int32_t row) {
     int32_t* e = edges.data;
     if (gapSize == 0) {
         // Full: grow by a block and open the gap right behind this row.
-        if (edgeCapacity + kStoreGrowth > kMaxEdgeRecords) return false;
+        if (edgeCapacity + kStoreGrowth > m_edgeRecordLimit) return false;
         int32_t end = rowStart[row + 1];
         IntArray bigger = IntArray::create(edgeCapacity + kStoreGrowth);
         if (!bigger.data) fatalOutOfMemory(static_cast<uint64_t>(edgeCapacity + kStoreGrowth) * 4);
@@ -132,7 +129,7 @@ void VpolyTerrain::addEdge(int32_t x, int32_t row, int32_t nextX, int32_t otherF
     if (m_edgeLog.count() == 0) m_loggedCapacity = edgeCapacity;
     // The store would grow as the reference grows it: by a block whenever it is full.
     if (edgeCapacity - gapSize + m_edgeLog.count() == m_loggedCapacity) {
-        if (m_loggedCapacity + kStoreGrowth > kMaxEdgeRecords) {
+        if (m_loggedCapacity + kStoreGrowth > m_edgeRecordLimit) {
             m_edgeStoreFull = true;
             return;
         }

@@ -125,6 +125,13 @@ public:
 
     bool valueTableFull() const { return m_valueTableFull; }
     bool edgeStoreFull() const { return m_edgeStoreFull; }
+    // The most records the edge store grows to. A 512-row battlefield needs a few
+    // tens of thousands; the bound keeps a hostile drawing from taking unbounded
+    // memory and time. A map may be given a lower one (the fuzz targets do, so a
+    // drawing that fills the store costs them less); the store still starts at
+    // initMap's capacity.
+    static constexpr int32_t kEdgeRecordLimit = 1 << 18;
+    void setEdgeRecordLimit(int32_t records) { m_edgeRecordLimit = records; }
     int32_t rows() const { return m_height; }
 
     int32_t cacheRegion = 0;
@@ -163,6 +170,7 @@ private:
     void buildRegionSquares();
     bool m_valueTableFull = false;
     bool m_edgeStoreFull = false;
+    int32_t m_edgeRecordLimit = kEdgeRecordLimit;
     EdgeLog m_edgeLog;            // crossings added since the store last took them in
     int32_t m_loggedCapacity = 0; // the store's capacity once it holds the logged crossings
     uint32_t m_heightsVersion = 1;
