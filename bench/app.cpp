@@ -1,4 +1,3 @@
-// bench-links: korvane_headless
 // The whole game, headless on the virtual clock (so the three-second splash
 // hold and the frame pacing cost nothing):
 //   StartUp          a run from nothing to the first frame with the briefing up
@@ -7,28 +6,44 @@
 //                    truck in the field, shells in flight, the panel shown and
 //                    the player driving (so the ground is drawn anew every
 //                    frame), at 240x320 and 960x1280: physics, the panel, the
-//                    camera and the redraw, no pacing;
+//                    camera and the redraw, no pacing; on 1 thread and on the
+//                    default count (the last number of the name; 0: the cores this
+//                    process may use, at most 8), `speedup` the one-thread time of
+//                    the same size over this one;
+//   MissionFramePaced the same with 20 ms of real sleep between frames, as the
+//                    game's own pacing does, so that idle render workers fall
+//                    asleep: the frame then includes waking them. The third number
+//                    is how long woken workers wait for the frame's work, in
+//                    microseconds (0: they are not woken ahead, the work wakes them);
 //   PeakMemory       the korvane executable playing a scripted mission at 240x320
 //                    in a child process: its peak resident set (getrusage).
-// Aims: start-up under 150 ms, a mission frame under 0.5 ms at 240x320 and
-// under 3 ms at 960x1280, peak resident memory under 40 MB.
+// Aims: start-up under 150 ms, a mission frame under 0.3 ms at 240x320 and
+// under 1.5 ms at 960x1280 on the default threads, peak resident memory under 40 MB.
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "game/App.h"
 #include "game/GameWorld.h"
 #include "game/Tank.h"
 #include "game/Truck.h"
+#include "scene/GameKeys.h"
+#include "shell/core/RenderThreads.h"
 #include "shell/headless/HeadlessRun.h"
+#include "tests/support/TempFolder.h"
 
 extern char** environ;
 
@@ -39,27 +54,19 @@ namespace {
 // A private copy of the data folder holding a campaign in progress (hard, Allied, front 5).
 struct DataCopy {
     DataCopy() {
-        std::string pattern = (fs::temp_directory_path() / "korvane-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) path = pattern;
-        std::error_code error;
-        for (const auto& entry : fs::directory_iterator(KORVANE_DATA_DIR, error))
-            if (entry.is_regular_file() && entry.path().filename() != "korvane")
-                fs::copy_file(entry.path(), fs::path(path) / entry.path().filename(), error);
+        copyDataFiles(KORVANE_DATA_DIR, path);
         resetSave();
-    }
-    ~DataCopy() {
-        std::error_code error;
-        fs::remove_all(path, error);
     }
     void resetSave() const {
         const int32_t entries[12] = {1, 5, 2, 0, 0, 0, 0, 40, 20, 20, 0, 0};
-        std::ofstream out(fs::path(path) / "korvane", std::ios::binary);
+        std::ofstream out(folder / SavedState::kFileName, std::ios::binary);
         for (int32_t v : entries) {
             out.put(static_cast<char>(v & 0xFF));
             out.put(static_cast<char>(v >> 8));
         }
     }
-    std::string path;
+    TempFolder folder{"korvane-bench"};
+    const std::string path = folder.path();
 };
 
 bool frontMenuShown(App& app) {
@@ -69,8 +76,7 @@ bool frontMenuShown(App& app) {
 }
 
 void press(App& app, int32_t code) {
-    app.keyDown(code);
-    app.keyUp(code);
+    app.input().keystroke(code);
 }
 
 bool playing(App& app) {
@@ -124,36 +130,47 @@ void StartUp(benchmark::State& state) {
         options.mute = true;
         HeadlessRun run(options);
         run.setWaitHook([&run] {
-            if (run.app() && run.app()->briefingScreen) run.app()->m_stopped = 1;
+            if (run.app() && run.app()->briefingScreen) run.app()->input().stop();
         });
         run.run();
     }
 }
 BENCHMARK(StartUp)->Unit(benchmark::kMillisecond);
 
+// The best frame time of each size on one thread, for the speed-ups.
+std::map<std::pair<int64_t, int64_t>, double>& oneThreadTimes() {
+    static std::map<std::pair<int64_t, int64_t>, double> times;
+    return times;
+}
+
 // Plays into a mission (Resume, then past the briefing), sets the scene up and
-// times frames from inside the game's own wait.
-void MissionFrame(benchmark::State& state) {
+// times frames from inside the game's own wait, on state.range(2) threads (0: the
+// default). With pauseMs, sleeps that long (untimed) between frames, and woken
+// workers spin state.range(3) microseconds for the frame's work.
+void missionFrames(benchmark::State& state, int32_t pauseMs) {
     DataCopy data;
     HeadlessOptions options;
     options.dataFolder = data.path;
     options.width = static_cast<int32_t>(state.range(0));
     options.height = static_cast<int32_t>(state.range(1));
+    options.threads = static_cast<int32_t>(state.range(2));
     options.mute = true;
+    const int32_t threads = options.threads > 0 ? options.threads : defaultRenderThreads();
     HeadlessRun run(options);
     uint32_t briefingSince = 0, missionSince = 0;
     bool timed = false;
+    double best = 1e30;
     run.setWaitHook([&] {
         App* app = run.app();
         if (!app || timed) return;
         const uint32_t now = run.elapsed();
         if (frontMenuShown(*app)) {
-            if (!app->hasKey()) press(*app, 5); // Resume
+            if (!app->hasKey()) press(*app, kFire); // Resume
             return;
         }
         if (app->briefingScreen) {
             if (!briefingSince) briefingSince = now;
-            if (now - briefingSince > 1100 && !app->hasKey()) press(*app, 5);
+            if (now - briefingSince > 1100 && !app->hasKey()) press(*app, kFire);
             return;
         }
         if (!playing(*app)) return;
@@ -161,6 +178,8 @@ void MissionFrame(benchmark::State& state) {
         if (now - missionSince < 1000) return;
 
         timed = true;
+        if (pauseMs > 0 && app->renderWorkers)
+            app->renderWorkers->setSpin(500, static_cast<int32_t>(state.range(3)));
         Tank* player = app->player.get();
         // The panel shown (as when a value changed); the hint bar stays closed,
         // since an open bar would hold the tank.
@@ -171,10 +190,11 @@ void MissionFrame(benchmark::State& state) {
         }
         // Turn on the spot: the camera turns with the tank, so the ground is drawn
         // anew every frame, and the tank stays on its start (no water, no bank).
-        app->keyDown(1);
+        app->input().press(kLeft);
         int64_t frames = 0;
         int64_t painted = 0;
         for (auto _ : state) {
+            const auto start = std::chrono::steady_clock::now();
             player->damage = 0;
             player->fuel = 0x140000;
             enemiesLeft = 20;
@@ -187,19 +207,50 @@ void MissionFrame(benchmark::State& state) {
             app->updateHud();
             app->placeCamera();
             app->flush();
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            state.SetIterationTime(seconds);
+            best = std::min(best, seconds);
             for (const auto& r : run.display()->paints())
                 painted += static_cast<int64_t>(r.x1 - r.x0) * (r.y1 - r.y0);
             run.display()->clearRecords();
             ++frames;
+            if (pauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
         }
-        app->keyUp(1);
+        app->input().release(kLeft);
         state.counters["painted"] = static_cast<double>(painted) / frames / (app->m_width * app->m_height);
         if (!player->hasParent()) state.SkipWithError("the player's tank was lost");
-        app->m_stopped = 1;
+        app->input().stop();
     });
     run.run();
     if (!timed) state.SkipWithError("the mission never started");
+    state.counters["threads"] = threads;
+    if (pauseMs == 0) {
+        double& oneThread = oneThreadTimes()[{state.range(0), state.range(1)}];
+        if (threads == 1 && (oneThread == 0 || best < oneThread)) oneThread = best;
+        if (oneThread > 0) state.counters["speedup"] = oneThread / best;
+    }
 }
-BENCHMARK(MissionFrame)->Args({240, 320})->Args({960, 1280})->Unit(benchmark::kMicrosecond);
+
+void MissionFrame(benchmark::State& state) {
+    missionFrames(state, 0);
+}
+BENCHMARK(MissionFrame)
+    ->ArgsProduct({{240}, {320}, {1, 0}})
+    ->ArgsProduct({{960}, {1280}, {1, 2, 4, 8, 0}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+void MissionFramePaced(benchmark::State& state) {
+    missionFrames(state, 20);
+}
+BENCHMARK(MissionFramePaced)
+    ->Args({240, 320, 1, 0})
+    ->ArgsProduct({{240}, {320}, {0}, {0, 4000}})
+    ->Args({960, 1280, 1, 0})
+    ->ArgsProduct({{960}, {1280}, {0}, {0, 4000}})
+    ->UseManualTime()
+    ->Iterations(100)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,4 +1,3 @@
-// bench-links: korvane_game korvane_shellcore
 // One physics step (64 ms, four substeps) of a full mission's bodies: the player,
 // three attacking enemies, the truck, and a dozen shells in flight with their
 // trails of tracer puffs, on a grass battlefield with a river.

@@ -1,4 +1,3 @@
-// bench-links: korvane_math
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

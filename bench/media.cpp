@@ -1,4 +1,3 @@
-// bench-links: korvane_media
 // Picture decoding and drawing: every picture of the game's archive, and draw on
 // its fast path, scaled and faded (items are destination pixels).
 #include <benchmark/benchmark.h>

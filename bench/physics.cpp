@@ -1,4 +1,3 @@
-// bench-links: korvane_scene
 // One physics step of 50 bodies at the game's frame time of 64 ms (four substeps).
 #include <benchmark/benchmark.h>
 

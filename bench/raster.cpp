@@ -1,5 +1,3 @@
-// bench-links: korvane_render3d
-//
 // The triangle rasterizer on synthetic textured meshes: closed spheres of
 // shaded, textured faces projected and drawn through drawTriangle over a
 // cleared frame (back faces culled, depth-tested), as the 3D view draws models.

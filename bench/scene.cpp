@@ -1,4 +1,3 @@
-// bench-links: korvane_scene korvane_shellcore
 // Viewport flush over a scene of 200 filled and gradient nodes: a full redraw
 // and a redraw after one node changed, at the handheld size and at four times it.
 #include <benchmark/benchmark.h>

@@ -1,4 +1,3 @@
-// bench-links: korvane_render3d korvane_shellcore
 // 3D frames through V3dView, flushed with the whole frame dirty over a cleared
 // background: one textured model of 300 triangles covering about a quarter of the
 // view, and a scene of four textured models of 432 triangles each (1728 in all)

@@ -40,12 +40,7 @@ inline constexpr char kScript[] = "3300 press 82\n"   // "R": resume a campaign 
 inline const std::string& gameFolder(const char* dataFolder) {
     static const std::string folder = [dataFolder] {
         const std::string& scratch = readerdrivers::scratchFolder();
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(dataFolder, error))
-            if (entry.is_regular_file() && entry.path().filename() != SavedState::kFileName)
-                std::filesystem::copy_file(entry.path(),
-                                           std::filesystem::path(scratch) / entry.path().filename(),
-                                           std::filesystem::copy_options::overwrite_existing, error);
+        copyDataFiles(dataFolder, scratch);
         readerdrivers::writeFile("fz.keys", reinterpret_cast<const uint8_t*>(kScript), sizeof kScript - 1);
         return scratch;
     }();

@@ -1,16 +1,17 @@
 #pragma once
-// The terrain's fast column march against the plain reference march on whatever
-// ground the SWF reader makes of some bytes; used by the fuzz target and by the
-// replay of kept inputs. The fast path must stay bit-identical to the reference on
-// every map, well formed or not. The fuzz target draws a small frame, so that one
-// run costs little more than building the map; kept inputs replay at the frame size
-// they were found at as well.
+// The terrain's fast column march, on one thread and on several, against the plain
+// reference march on whatever ground the SWF reader makes of some bytes; used by the
+// fuzz target and by the replay of kept inputs. The fast path must stay bit-identical
+// to the reference on every map, well formed or not, with any number of threads. The
+// fuzz target draws a small frame, so that one run costs little more than building
+// the map; kept inputs replay at the frame size they were found at as well.
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include "fuzz/ReaderDrivers.h"
 #include "render3d/Vterrain.h"
+#include "scene/RenderWorkers.h"
 #include "tests/render3d/GroundPictures.h"
 #include "ui/Vswf.h"
 
@@ -34,26 +35,34 @@ inline uint32_t tailWord(const uint8_t* data, size_t size, int k) {
 }
 
 // Renders the rectangle through both paths from the same column tops and region
-// walk; false, with the rectangle on stderr, when they differ.
+// walk, the fast one on one thread and with render workers of 3 and 8 threads;
+// false, with the rectangle on stderr, when any frame differs from the reference.
 inline bool compare(Vterrain* view, int32_t width, int32_t height, int32_t x0, int32_t y0, int32_t x1,
                     int32_t y1) {
+    static Ref<RenderWorkers> pools[] = {nullptr, new RenderWorkers(3), new RenderWorkers(8)};
     IntArray fast = IntArray::create(width * height);
     IntArray reference = IntArray::create(width * height);
     std::vector<int16_t> tops(view->columnTop.data, view->columnTop.data + width), referenceTops(width);
     // Region lookups on a row move that row's walk, and where a row's last crossing
-    // names a region the answer right of it depends on the walk: both paths start
+    // names a region the answer right of it depends on the walk: every path starts
     // from the same walk positions.
     const IntArray& cursors = view->map->rowCursor;
     std::vector<int32_t> walk(cursors.data, cursors.data + cursors.length);
     view->renderColumnsReference(reference, width, height, x0, y0, x1, y1);
     std::copy(view->columnTop.data, view->columnTop.data + width, referenceTops.begin());
-    std::copy(tops.begin(), tops.end(), view->columnTop.data);
-    std::copy(walk.begin(), walk.end(), cursors.data);
-    view->renderColumns(fast, width, height, x0, y0, x1, y1);
-    if (!std::equal(fast.data, fast.data + width * height, reference.data) ||
-        !std::equal(referenceTops.begin(), referenceTops.end(), view->columnTop.data)) {
-        std::fprintf(stderr, "fast and reference terrain differ (rect %d,%d %d,%d)\n", x0, y0, x1, y1);
-        return false;
+    for (const Ref<RenderWorkers>& pool : pools) {
+        std::copy(tops.begin(), tops.end(), view->columnTop.data);
+        std::copy(walk.begin(), walk.end(), cursors.data);
+        std::fill(fast.data, fast.data + width * height, 0);
+        view->renderWorkers = pool;
+        view->renderColumns(fast, width, height, x0, y0, x1, y1);
+        view->renderWorkers = nullptr;
+        if (!std::equal(fast.data, fast.data + width * height, reference.data) ||
+            !std::equal(referenceTops.begin(), referenceTops.end(), view->columnTop.data)) {
+            std::fprintf(stderr, "fast and reference terrain differ (rect %d,%d %d,%d, %d threads)\n", x0, y0,
+                         x1, y1, pool ? pool->threads() : 1);
+            return false;
+        }
     }
     return true;
 }

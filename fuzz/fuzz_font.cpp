@@ -11,19 +11,19 @@
 #include "runtime/Files.h"
 #include "runtime/Runtime.h"
 #include "runtime/StringBuffer.h"
+#include "tests/support/TempFolder.h"
 #include "ui/Vfont.h"
 #include "ui/Vtext.h"
 
 namespace {
-std::filesystem::path g_folder;
-
-void removeFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(g_folder, ignored);
+// The program folder of the run, removed when the program exits.
+const TempFolder& folder() {
+    static const TempFolder made("korvane-fuzz-font");
+    return made;
 }
 
 bool writeFont(const uint8_t* data, size_t size) {
-    std::FILE* f = std::fopen((g_folder / "font.bin").string().c_str(), "wb");
+    std::FILE* f = std::fopen((folder() / "font.bin").string().c_str(), "wb");
     if (!f) return false;
     bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
     return std::fclose(f) == 0 && ok;
@@ -31,11 +31,7 @@ bool writeFont(const uint8_t* data, size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvane-fuzz-font-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    g_folder = pattern;
-    std::atexit(removeFolder);
-    setProgramFolder(g_folder.string().c_str());
+    setProgramFolder(folder().path().c_str());
     initRuntime();
     return 0;
 }

@@ -9,7 +9,10 @@
 #include "math/SineTable.h"
 #include "media/ModelPackage.h"
 #include "runtime/Runtime.h"
+#include "scene/GameKeys.h"
 #include "ui/Vswf.h"
+
+#include "PictureNumbers.h"
 
 Ref<App> theApp;
 
@@ -22,11 +25,6 @@ const char* const App::kLegalLines[] = {
 };
 
 namespace {
-// The frame loop's key codes.
-constexpr int32_t kLeft = 1, kRight = 2, kUp = 3, kDown = 4, kFire = 5, kSoft = 6, kBack = 7;
-constexpr int32_t kDigit0 = 48, kDigit2 = 50, kDigit3 = 51, kDigit4 = 52, kDigit6 = 54, kDigit8 = 56,
-                  kDigit9 = 57;
-
 // Interned labels, so a text is one String for the whole run.
 String* text(const char* literal) {
     return intern(literal);
@@ -43,9 +41,17 @@ App::App() : world(new Vphysics()) {
 App::~App() {
     // The vehicles' view of the battlefield goes with the application that set it.
     if (battlefield.get() == view3d.get()) battlefield = nullptr;
+    // Joined here even if a view still holds the pool.
+    if (renderWorkers) renderWorkers->stop();
+}
+
+void App::setRenderThreads(int32_t threads) {
+    renderWorkers = threads > 1 ? new RenderWorkers(threads) : nullptr;
+    if (view3d) view3d->renderWorkers = renderWorkers;
 }
 
 void App::dismantle() {
+    if (renderWorkers) renderWorkers->stop();
     if (world) world->removeAllBut(nullptr);
     dismantleVehicles();
     Vsprite* owned[] = {driveHints.get(), aimHints.get(), hud.get(),    player.get(),        lastEnemy.get(),
@@ -86,25 +92,25 @@ void App::loadResources() {
     m_pictures = new Vilib(m_shell, intern("app"));
 
     Ref<Vsprite> splash(new Vsprite());
-    splash->assignPicture(m_pictures.get(), 43);
+    splash->assignPicture(m_pictures.get(), kPictureSplash);
     showPicture(splash.get());
     flush();
     waitFrame(0); // starts the frame clock
     loadGame();
     playSound("music3");
     removeChild(splash.get());
-    m_pictures->freePicture(43);
+    m_pictures->freePicture(kPictureSplash);
 
     if (!world) world = new Vphysics();
     initRuntime();
     loadModels(intern("p3d"), m_pictures);
 
-    player = createTank(side, 50);
+    player = createTank(side, kPlayerMaxDamage);
     if (player) {
-        player->fuel = static_cast<int32_t>(static_cast<uint32_t>(getEntry(8)) << 15);
-        player->rounds = getEntry(9);
-        player->damage = getEntry(7);
-        if (player->damage > 49) player->damage = 0;
+        player->fuel = toFixed(getEntry(SaveEntry::PlayerFuel));
+        player->rounds = getEntry(SaveEntry::PlayerRounds);
+        player->damage = getEntry(SaveEntry::PlayerDamage);
+        if (player->damage >= kPlayerMaxDamage) player->damage = 0;
     }
 
     map = new VpolyTerrain();
@@ -117,10 +123,22 @@ void App::loadResources() {
         const char* label;
         int32_t picture; // -1: text only
     };
-    static const Hint kDrive[] = {{"0 Menu", -1},  {"2 Go", 35},   {"4 Left", 33}, {"5 Fire", -1},
-                                  {"6 Right", 34}, {"8 Back", 32}, {"3 View", -1}, {"9 Aim", -1}};
-    static const Hint kAim[] = {{"0 Menu", -1},  {"2 Up", 35},   {"4 Left", 33}, {"5 Fire", -1},
-                                {"6 Right", 34}, {"8 Down", 32}, {"3 View", -1}, {"9 Drive", -1}};
+    static const Hint kDrive[] = {{"0 Menu", -1},
+                                  {"2 Go", kPictureArrowUp},
+                                  {"4 Left", kPictureArrowLt},
+                                  {"5 Fire", -1},
+                                  {"6 Right", kPictureArrowRt},
+                                  {"8 Back", kPictureArrowDn},
+                                  {"3 View", -1},
+                                  {"9 Aim", -1}};
+    static const Hint kAim[] = {{"0 Menu", -1},
+                                {"2 Up", kPictureArrowUp},
+                                {"4 Left", kPictureArrowLt},
+                                {"5 Fire", -1},
+                                {"6 Right", kPictureArrowRt},
+                                {"8 Down", kPictureArrowDn},
+                                {"3 View", -1},
+                                {"9 Drive", -1}};
     for (const Hint& h : kDrive) {
         if (h.picture < 0)
             driveHints->addItem(text(h.label));
@@ -166,7 +184,7 @@ void App::run() {
 // Saved state
 
 void App::loadGame() {
-    CampaignState campaign{side, front, difficulty, enemiesLeft, soundOff != 0};
+    CampaignState campaign = campaignState();
     saveData.load(*m_shell, campaign);
     side = campaign.side;
     front = campaign.front;
@@ -183,25 +201,28 @@ void App::setEntry(int32_t i, int32_t v) {
 }
 
 int32_t App::saveGame() {
-    if (!m_shell) return 0;
-    CampaignState campaign{side, front, difficulty, enemiesLeft, soundOff != 0};
-    PlayerState state;
-    if (player) state = {player->damage, player->fuel, player->rounds, player->m_x, player->m_z};
-    return saveData.save(*m_shell, campaign, state) ? 1 : 0;
+    return writeSavedState(true);
 }
 
 int32_t App::newGame(int32_t newFront) {
     if (player) {
-        player->rounds = 20;
-        player->fuel = 0xA0000;
-        player->damage = 40;
+        player->rounds = kFreshRounds;
+        player->fuel = toFixed(kFreshFuel);
+        player->damage = kFreshDamage;
     }
     front = newFront;
+    return writeSavedState(false);
+}
+
+CampaignState App::campaignState() const {
+    return {side, front, difficulty, enemiesLeft, soundOff != 0};
+}
+
+int32_t App::writeSavedState(bool missionInProgress) {
     if (!m_shell) return 0;
-    CampaignState campaign{side, front, difficulty, enemiesLeft, soundOff != 0};
     PlayerState state;
     if (player) state = {player->damage, player->fuel, player->rounds, player->m_x, player->m_z};
-    return saveData.save(*m_shell, campaign, state, false) ? 1 : 0;
+    return saveData.save(*m_shell, campaignState(), state, missionInProgress) ? 1 : 0;
 }
 
 Ref<Tank> App::createTank(int32_t type, int32_t id) {
@@ -229,7 +250,7 @@ int32_t App::onResize() {
 
 void App::layoutHints() {
     if (!driveHints || !aimHints || !player) return;
-    Vmenu* bar = player->aimMode ? aimHints.get() : driveHints.get();
+    Vmenu* bar = hintBar();
     if (!bar->hasParent()) {
         driveHints->detach();
         aimHints->detach();
@@ -264,8 +285,8 @@ void App::layoutBriefing() {
     }
     int32_t y = (m_height - 240) / 2;
     if (y < 0) y = 0;
-    // The map picture, the first child, stays at the root's origin: moving it to
-    // (width, 0) as well would push the map off the screen.
+    // The root carries the whole map: the map picture, its first child, stays at
+    // the root's origin.
     briefingScreen->setOffsetPixels(x, y);
 }
 
@@ -288,7 +309,9 @@ int32_t App::waitForKey(int32_t ms) {
         waitFrame(64);
         ms -= m_frameTime;
         int32_t key = nextKey();
-        if (key == 5 || key == 6 || key == 7 || key == 10 || key == 32 || key == 53) return key;
+        if (key == kFire || key == kSoft || key == kBack || key == kNewline || key == kSpace ||
+            key == kDigit5)
+            return key;
         if (!isRunning()) return 0;
         if (ms <= 0) return 1;
     }
@@ -328,12 +351,12 @@ bool App::needsCameraSync() {
     if (t->m_left + t->m_right < 0 || (t->m_left + t->m_right) / 2 > m_width) return true;
     if (!(m_height >= t->m_top || player->speed > 0)) return true;
     if (fdist(view3d->m_x - player->m_x, view3d->m_z - player->m_z) > 1965960) return true;
-    if (player->speed >= 163830) return false;
+    if (player->speed >= kMotorSpeed) return false;
     angle viewing = player->m_yaw + (player->aimMode ? t->m_yaw : 0);
     angle d = wrapAngle(viewing - view3d->m_yaw);
-    if (d >= -2730 && d <= 2730) return false;
-    if (d < -2730 && (isKeyDown(kLeft) || isKeyDown(kDigit4) || isKeyDown(kFire))) return false;
-    if (d > 2730 && (isKeyDown(kRight) || isKeyDown(kDigit6) || isKeyDown(kFire))) return false;
+    if (d >= -kThirtyDegrees && d <= kThirtyDegrees) return false;
+    if (d < -kThirtyDegrees && (isKeyDown(kLeft) || isKeyDown(kDigit4) || isKeyDown(kFire))) return false;
+    if (d > kThirtyDegrees && (isKeyDown(kRight) || isKeyDown(kDigit6) || isKeyDown(kFire))) return false;
     return true;
 }
 

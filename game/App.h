@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/GameInput.h"
 #include "game/GameWorld.h"
 #include "render3d/V3dView.h"
 #include "render3d/VpolyTerrain.h"
@@ -14,12 +15,13 @@
 
 class Tank;
 class Truck;
+struct SideBriefing;
 
 // The game: at once the top-level 3D view (its store is the frame the shell
 // shows) and the owner of every game object. The shell creates it, hands it its
-// display and size, feeds it keys on the UI thread and runs `run` on the game
-// thread, which loads the resources, shows the briefing and menus, and plays
-// missions one after another until the program stops.
+// display, gives it its size and input through `input` and runs `run` on the
+// game thread, which loads the resources, shows the briefing and menus, and
+// plays missions one after another until the program stops.
 class App : public V3dView, public GameWorld {
 public:
     App();
@@ -34,8 +36,13 @@ public:
     void dispose() override {}
     // Takes apart every tree the App owns, in the scene or not (the hint bars,
     // the panel, the vehicles, the ground, the views, the physics world), so that
-    // dropping the App frees them all. For a shell that outlives its game.
+    // dropping the App frees them all. For a shell that outlives its game. The
+    // render workers are joined.
     void dismantle();
+    // How many threads draw the frame (the game thread included; 1, the default,
+    // draws on the game thread alone). Called by the shell before run; the workers
+    // start when the ground is first drawn.
+    void setRenderThreads(int32_t threads);
 
     // Adds a picture node; a node above the screen moves to the top when the
     // screen is wide enough, one left of it is scaled to the screen's width.
@@ -68,6 +75,9 @@ public:
     // Waits for a key: 5, 6, 7, 10, 32 or 53; 1 when the time ran out or the
     // screen was resized; 0 when the game stops.
     virtual int32_t waitForKey(int32_t ms);
+
+    // Everything the game takes from outside (keys, taps, size, stop) comes in here.
+    GameInput& input() { return m_input; }
 
     // GameWorld: what the vehicles see of the application.
     Viewport* frame() override { return this; }
@@ -128,6 +138,8 @@ public:
     static constexpr int32_t kLegalLineCount = 3;
 
 private:
+    GameInput m_input{*this};
+
     void aboutPanel(Vmenu* menu);
     bool mapShown();
     bool view3dShown();
@@ -135,6 +147,58 @@ private:
     int32_t translateKey(int32_t key, Vmenu* bar);
     // The frame loop's action for one translated key.
     void actOnKey(int32_t key, bool& cameraSync, bool& missionOver);
+
+    // The briefing's nodes while it is up.
+    struct BriefingNodes {
+        Ref<Vsprite> root;   // the map with its labels, grid and markers (briefingScreen)
+        Ref<Vsprite> labels; // the capitals' names, hidden while the menu is up
+        Ref<Vsprite> battleMarker, nextBattleMarker; // the two battles, blinking in turn
+        Ref<Vtext> ticker;                           // the orders, when there is a next battle
+    };
+    // Shows the campaign map on a black screen: the picture, the capitals' names,
+    // the grid and the capitals' markers.
+    BriefingNodes showBriefingMap();
+    // Marks the cells of the current and the next front line; the current line's
+    // battle cell in the side's columns becomes battleColumn and battleRow.
+    void markFrontLines(BriefingNodes& nodes, const SideBriefing& sb);
+    // The orders ticker, shown from the screen's right edge.
+    Ref<Vtext> showOrdersTicker(const SideBriefing& sb);
+    // The briefing's frames, the ticker running and the battle markers blinking,
+    // until fire, the ticker's end or the menu ends them (the menu first when
+    // menuNow): 1 when a new game was started from the menu, 0 otherwise, -1 when
+    // the game stops.
+    int32_t runBriefing(BriefingNodes& nodes, bool menuNow);
+
+    // The hint bar of the player's mode: aiming or driving.
+    Vmenu* hintBar();
+    // The player's tank at the start place the mission set up, in the world and the scene.
+    void placePlayerAtStart();
+    // A fresh mission's start: the player topped up to a fresh player's supplies,
+    // and the last enemy placed 60.0 ahead of the player, within 30 degrees either side.
+    void applyStartRules();
+    // The mission's supply truck, driving for the player.
+    void addTruck();
+    // The mission's frames until it is over: true when it was won, lost or ended by
+    // a new game; false when the game stops first.
+    bool playMissionFrames();
+    // The command a held key gives once no key has come for `idle` ms (over 500):
+    // fire held on a direction item of the open panel repeats it, a held tap fires,
+    // and up held in aim mode for over a second goes back to driving; 0 for none.
+    int32_t heldKeyCommand(int32_t idle, Vmenu* bar);
+    // Draws a mission frame: the map view follows the player; the 3D view is
+    // wiped in after a camera move (cameraSync, or the camera falling behind).
+    void drawMissionFrame(bool& cameraSync);
+    // The 2 s after the outcome: the world plays on without the hint bars, then fades.
+    void playOutMission();
+    // After a finished mission: the player stopped and no mission place kept, the
+    // 3D view back, then the briefings.
+    void leaveFinishedMission();
+
+    // The campaign values the saved state keeps, as the App holds them now.
+    CampaignState campaignState() const;
+    // Saves the campaign and the player (saveGame, and newGame with
+    // missionInProgress false: no mission place is written). 1 when the file was written.
+    int32_t writeSavedState(bool missionInProgress);
 };
 
 // The one application, set by the shell; the allocator and the shell reach it here.

@@ -7,13 +7,12 @@
 #include "math/Random.h"
 #include "math/SineTable.h"
 #include "media/ModelPackage.h"
+#include "scene/GameKeys.h"
 #include "ui/Vswf.h"
 
-namespace {
-constexpr int32_t kLeft = 1, kRight = 2, kUp = 3, kDown = 4, kFire = 5, kSoft = 6, kBack = 7;
-constexpr int32_t kDigit0 = 48, kDigit2 = 50, kDigit3 = 51, kDigit4 = 52, kDigit6 = 54, kDigit8 = 56,
-                  kDigit9 = 57;
+#include "PictureNumbers.h"
 
+namespace {
 // The start search tries this often before it settles for the best grass point
 // it saw; a battlefield without flat grass in the strip must not hang the game.
 constexpr int32_t kStartSearchTries = 100000;
@@ -33,7 +32,7 @@ void App::buildGround() {
         reader->render(map.get(), "layout", 512, 512, 13007, 64, 0);
     }
     if (map->values.length > 1) map->values[0] = map->values[1];
-    groundBase = battleColumn < 10 ? 0 : 9;
+    groundBase = battleColumn < 10 ? kPictureWaterA : kPictureWaterB;
     for (int32_t i = 0; i < map->valueCount && i < map->values.length; ++i)
         map->setRegionPicture(i, m_pictures.get(), groundClassOf(map->values[i]) + groundBase);
     map->buildHeights();
@@ -42,6 +41,7 @@ void App::buildGround() {
     view3d->focalLength = focalLength;
     view3d->map = map;
     view3d->library = m_pictures;
+    view3d->renderWorkers = renderWorkers;
     view3d->setHorizon(m_height / 8);
     view3d->m_y = heightAt(map.get(), 0, 0) + 191135;
     view3d->setSky(22933, 3381759);
@@ -112,9 +112,8 @@ void App::setupMission() {
     setCentreRatio(4096);
     farLimit = 0x628000;
 
-    if (getEntry(10) != 0) {
-        view3d->setPosition(static_cast<int32_t>(static_cast<uint32_t>(getEntry(10)) << 15), 0,
-                            static_cast<int32_t>(static_cast<uint32_t>(getEntry(11)) << 15));
+    if (getEntry(SaveEntry::PlayerX) != 0) {
+        view3d->setPosition(toFixed(getEntry(SaveEntry::PlayerX)), 0, toFixed(getEntry(SaveEntry::PlayerZ)));
     } else {
         int32_t distance = 5 - front;
         if (distance < 0) distance = -distance;
@@ -217,7 +216,7 @@ void App::actOnKey(int32_t key, bool& cameraSync, bool& missionOver) {
     case kBack:
     case kDigit0:
         if (panelOpen) {
-            Vmenu* bar = player->aimMode ? aimHints.get() : driveHints.get();
+            Vmenu* bar = hintBar();
             bar->detach();
             hud->detach();
             if (mainMenu()) missionOver = true;
@@ -228,7 +227,7 @@ void App::actOnKey(int32_t key, bool& cameraSync, bool& missionOver) {
         }
         break;
     case kDigit2:
-        if (player->speed > 327659 && !player->aimMode) closePanel();
+        if (player->speed >= kMaxSpeed && !player->aimMode) closePanel();
         break;
     case kDigit3: {
         const bool wasAiming = player->aimMode != 0;
@@ -266,6 +265,19 @@ void App::actOnKey(int32_t key, bool& cameraSync, bool& missionOver) {
 
 void App::playMission() {
     setupMission();
+    placePlayerAtStart();
+    for (int32_t i = 0; i <= difficulty; ++i) spawnEnemy();
+    if (getEntry(SaveEntry::PlayerX) == 0) applyStartRules();
+    addTruck();
+
+    wipeColumns();
+    // A finished mission is never resumed: its place is cleared even when the
+    // program quits during the play-out, before the save on the way out.
+    if (playMissionFrames()) leaveFinishedMission();
+    dismantleVehicles();
+}
+
+void App::placePlayerAtStart() {
     if (player->turret) player->turret->m_yaw = 0;
     if (player->gun) player->gun->m_pitch = 0;
     player->setPosition(view3d->m_x, 0, view3d->m_z);
@@ -275,53 +287,44 @@ void App::playMission() {
     world->addBody(player.get());
     placeCamera();
     insertByDepth(player.get());
+}
 
-    for (int32_t i = 0; i <= difficulty; ++i) spawnEnemy();
-    if (getEntry(10) == 0) {
-        if (player->damage > 40) player->damage = 40;
-        if (player->rounds < 20) player->rounds = 20;
-        if (player->fuel < 0xA0000) player->fuel = 0xA0000;
-        if (lastEnemy) {
-            angle a = player->m_yaw - 2730 + ((rand15() * 5461) >> 15);
-            lastEnemy->setPosition(player->m_x + 60 * fsin(a), 0, player->m_z - 60 * fcos(a));
-        }
+void App::applyStartRules() {
+    if (player->damage > kFreshDamage) player->damage = kFreshDamage;
+    if (player->rounds < kFreshRounds) player->rounds = kFreshRounds;
+    if (player->fuel < toFixed(kFreshFuel)) player->fuel = toFixed(kFreshFuel);
+    if (lastEnemy) {
+        angle a = player->m_yaw + randomTurn(kThirtyDegrees);
+        lastEnemy->setPosition(player->m_x + 60 * fsin(a), 0, player->m_z - 60 * fcos(a));
     }
+}
+
+void App::addTruck() {
     truck = createTruck(this);
     if (truck) {
         truck->target = player;
         truck->damage = -1;
         world->addBody(truck.get());
     }
+}
 
-    wipeColumns();
+Vmenu* App::hintBar() {
+    return player->aimMode ? aimHints.get() : driveHints.get();
+}
+
+bool App::playMissionFrames() {
     int32_t idle = 0;
     bool missionOver = false;
     bool cameraSync = true;
     while (isRunning()) {
         onResize();
         int32_t key = nextKey();
-        Vmenu* bar = player->aimMode ? aimHints.get() : driveHints.get();
+        Vmenu* bar = hintBar();
         if (key != 0) {
             idle = 0;
         } else {
             idle += m_frameTime;
-            if (idle > 500) {
-                bool tapped = tapX != 0 || tapY != 0;
-                bool backToDrive = idle > 1000 && player->aimMode && (isKeyDown(kUp) || isKeyDown(kDigit2));
-                if (panelOpen) {
-                    if (isKeyDown(kFire)) {
-                        Ref<Vsprite> leaf = bar->currentLeaf();
-                        int32_t tag = leaf ? leaf->m_tag : 0;
-                        if (tag == kDigit2 || tag == kDigit4 || tag == kDigit6 || tag == kDigit8) key = kFire;
-                    }
-                } else if (!tapped) {
-                    if (backToDrive) key = kDigit9;
-                } else if (isKeyDown(kFire)) {
-                    key = kFire;
-                } else if (backToDrive) {
-                    key = kDigit9;
-                }
-            }
+            key = heldKeyCommand(idle, bar);
         }
         player->panelOpen = panelOpen;
         player->command = static_cast<uint8_t>(key);
@@ -329,58 +332,76 @@ void App::playMission() {
             key = translateKey(key, bar);
             actOnKey(key, cameraSync, missionOver);
             player->command = static_cast<uint8_t>(key);
-            bar = player->aimMode ? aimHints.get() : driveHints.get();
+            bar = hintBar();
             key = nextKey();
             if (key != 0) idle = 0;
         }
-        if (missionOver) break;
+        if (missionOver) return true;
 
         world->step(m_frameTime);
         updateHud();
-
-        if (mapShown()) {
-            const Vsprite* t = player->turret ? player->turret.get() : player.get();
-            if (t->m_left < 1 || t->m_right > m_width || t->m_top < 1 || t->m_bottom > m_height) scrollMap();
-            view3d->setHeading(player->m_yaw);
-            flushAndWait();
-        } else if (needsCameraSync() || cameraSync) {
-            placeCamera();
-            wipeColumns();
-            cameraSync = false;
-        } else {
-            flushAndWait();
-        }
+        drawMissionFrame(cameraSync);
 
         int32_t result = outcome();
         if (result != 0) {
-            driveHints->detach();
-            aimHints->detach();
-            int32_t played = 0;
-            while (isRunning() && played <= 1999) {
-                world->step(m_frameTime);
-                flushAndWait();
-                played += m_frameTime;
-            }
-            fadeOut(2000);
+            playOutMission();
             if (result > 0) playSound("music3");
             endMission(result > 0);
-            missionOver = true;
-            break;
+            return true;
         }
     }
+    return false;
+}
 
-    // A finished mission is never resumed: its place is cleared even when the
-    // program quits during the play-out, before the save on the way out.
-    if (missionOver) {
-        player->aimMode = 0;
-        player->speed = 0;
-        player->m_x = 0;
-        setEntry(10, 0);
-        if (mapShown()) showView3d();
-        while (isRunning() && briefing(0)) {
-        }
+int32_t App::heldKeyCommand(int32_t idle, Vmenu* bar) {
+    if (idle <= 500) return 0;
+    const bool backToDrive = idle > 1000 && player->aimMode && (isKeyDown(kUp) || isKeyDown(kDigit2));
+    if (panelOpen) {
+        if (!isKeyDown(kFire)) return 0;
+        Ref<Vsprite> leaf = bar->currentLeaf();
+        int32_t tag = leaf ? leaf->m_tag : 0;
+        return tag == kDigit2 || tag == kDigit4 || tag == kDigit6 || tag == kDigit8 ? kFire : 0;
     }
-    dismantleVehicles();
+    const bool tapped = tapX != 0 || tapY != 0;
+    if (tapped && isKeyDown(kFire)) return kFire;
+    return backToDrive ? kDigit9 : 0;
+}
+
+void App::drawMissionFrame(bool& cameraSync) {
+    if (mapShown()) {
+        const Vsprite* t = player->turret ? player->turret.get() : player.get();
+        if (t->m_left < 1 || t->m_right > m_width || t->m_top < 1 || t->m_bottom > m_height) scrollMap();
+        view3d->setHeading(player->m_yaw);
+        flushAndWait();
+    } else if (needsCameraSync() || cameraSync) {
+        placeCamera();
+        wipeColumns();
+        cameraSync = false;
+    } else {
+        flushAndWait();
+    }
+}
+
+void App::playOutMission() {
+    driveHints->detach();
+    aimHints->detach();
+    int32_t played = 0;
+    while (isRunning() && played <= 1999) {
+        world->step(m_frameTime);
+        flushAndWait();
+        played += m_frameTime;
+    }
+    fadeOut(2000);
+}
+
+void App::leaveFinishedMission() {
+    player->aimMode = 0;
+    player->speed = 0;
+    player->m_x = 0;
+    setEntry(SaveEntry::PlayerX, 0);
+    if (mapShown()) showView3d();
+    while (isRunning() && briefing(0)) {
+    }
 }
 
 void App::dismantleVehicles() {

@@ -1,5 +1,8 @@
 #include "game/App.h"
 #include "game/Tank.h"
+#include "scene/GameKeys.h"
+
+#include "PictureNumbers.h"
 
 namespace {
 String* text(const char* literal) {
@@ -31,9 +34,9 @@ int32_t App::mainMenu() {
         tapX = 0;
         tapY = 0;
         switch (code) {
-        case 6:
-        case 7:
-        case '0':
+        case kSoft:
+        case kBack:
+        case kDigit0:
         case 'R':
             if (front != 0) {
                 menu->detach();
@@ -127,9 +130,9 @@ int32_t App::sideMenu() {
         int32_t code = menu->handleKey(nextKey(), tapX, tapY);
         Ref<Vsprite> current = menu->getCurrent();
         switch (code) {
-        case 6:
-        case 7:
-        case '0':
+        case kSoft:
+        case kBack:
+        case kDigit0:
         case 'B':
             menu->detach();
             menu->destroyTree();
@@ -159,7 +162,7 @@ int32_t App::sideMenu() {
     }
     if (side != entrySide) {
         if (player) player->destroyTree();
-        player = createTank(side, 50);
+        player = createTank(side, kPlayerMaxDamage);
     }
     newGame(5);
     menu->detach();
@@ -182,28 +185,38 @@ void App::helpScreen() {
     const int32_t lineHeight = defaultFont ? defaultFont->lineHeight() : 10;
     const int32_t page = lineHeight > 0 ? (m_height / lineHeight - 1) * lineHeight : m_height;
     fixed y = 0;
+    fixed drawnWhole = 0; // the offset of the page last drawn in one piece
     while (isRunning()) {
         if (onResize()) break;
         int32_t code = nextKey() & 0xFF;
-        if (code == 5 && tapY != 0) {
+        if (code == kFire && tapY != 0) {
             int32_t tap = tapY;
             tapY = 0;
             int32_t q = m_height >> 2;
             if (tap > m_height - q)
-                code = 4;
+                code = kDown;
             else if (tap < q)
-                code = 3;
+                code = kUp;
         }
-        if (code == 1 || code == 3 || code == '2') {
+        if (code == kLeft || code == kUp || code == kDigit2) {
             if (y < 0) y += page << 15;
             help->setOffsetFixed(x, y);
-        } else if (code == 2 || code == 4 || code == '8') {
+        } else if (code == kRight || code == kDown || code == kDigit8) {
             if (help->m_height + (y >> 15) > m_height) y -= page << 15;
             help->setOffsetFixed(x, y);
-        } else if (code == 5 || code == 6 || code == 7 || code == 10 || code == 32 || code == '5') {
+        } else if (code == kFire || code == kSoft || code == kBack || code == kNewline || code == kSpace ||
+                   code == kDigit5) {
             break;
         } else if (code == 0) {
             wipeRows();
+            if (y != drawnWhole) {
+                // The wipe draws the new page in bands of rows, and a band's top row
+                // gets no drop shadow from the text above it: the page is drawn
+                // again in one piece, as it is when first shown.
+                help->invalidateAll();
+                flush();
+                drawnWhole = y;
+            }
             waitFrame(64);
         }
     }
@@ -213,11 +226,11 @@ void App::helpScreen() {
 int32_t App::campaignEnd() {
     setFillColour(0xFF000000u);
     Ref<Vsprite> screen(new Vsprite());
-    screen->assignPicture(m_pictures.get(), 37);
+    screen->assignPicture(m_pictures.get(), kPictureWarOver);
     showPicture(screen.get());
     if ((side == 2) != (battleColumn == 6)) {
         Ref<Vsprite> overlay(new Vsprite());
-        overlay->assignPicture(m_pictures.get(), 38);
+        overlay->assignPicture(m_pictures.get(), kPictureVictory);
         overlay->setOffsetFixed(screen->m_offsetX, screen->m_offsetY);
         overlay->setScale(screen->m_scale);
         insertByDepth(overlay.get());
@@ -235,7 +248,7 @@ Vmenu* App::makeButtons(Vmenu* menu) {
     Ref<Vsprite> leaf = menu->currentLeaf();
     Ref<Vsprite> items = menu->m_firstChild;
     menu->m_firstChild = nullptr;
-    int32_t picture = menu->m_width > 50 ? 7 : 8;
+    int32_t picture = menu->m_width > 50 ? kPictureButton : kPictureButtonS;
     menu->m_fillColour = 0;
     for (Ref<Vsprite> s = items; s;) {
         Ref<Vsprite> next = s->m_next;

@@ -2,6 +2,8 @@
 
 #include "game/Pools.h"
 
+#include "PictureNumbers.h"
+
 Flash::Flash() {
     m_scale = 1365;
     m_gravity = 0;
@@ -15,7 +17,7 @@ bool Flash::update(int32_t t) {
     if (clock < 1) return true;
     do {
         clock -= 2048;
-        if (m_pictureIndex == 28) {
+        if (m_pictureIndex == kPictureBlast13) {
             detach();
             poolFlash(this);
             return false;

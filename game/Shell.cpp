@@ -4,6 +4,8 @@
 #include "game/Tank.h"
 #include "game/Tracer.h"
 
+#include "PictureNumbers.h"
+
 Shell::Shell() {
     m_radius = kShellRadius;
 }
@@ -56,13 +58,13 @@ bool Shell::update(int32_t t) {
     clock += t;
     while (clock > 0) {
         clock -= 4096;
-        if (m_pictureIndex == 28) {
+        if (m_pictureIndex == kPictureBlast13) {
             detach();
             poolShell(this);
             return false;
         }
-        if (hitGround && m_pictureIndex == 19 && app && battlefield && app->frame()->isOnScreen(this) &&
-            !isWaterAt(m_x, m_z)) {
+        if (hitGround && m_pictureIndex == kPictureBlast04 && app && battlefield &&
+            app->frame()->isOnScreen(this) && !isWaterAt(m_x, m_z)) {
             app->flushView();
             battlefield->crater(m_x, m_y, m_z, 0xFFFC);
             app->flushView();

@@ -6,23 +6,19 @@
 #include "math/Random.h"
 #include "math/SineTable.h"
 #include "media/ModelPackage.h"
+#include "scene/GameKeys.h"
+
+#include "PictureNumbers.h"
 
 namespace {
 
 constexpr fixed kCornerClearance = 910; // a probe less than this above the ground rests on it
 
-constexpr fixed kMotorSpeed = 163830;  // below this the engine sounds on "up"; also the fast-target limit
-constexpr fixed kCruiseSpeed = 218440; // an enemy accelerates up to about 6.67
-constexpr fixed kHop = 32766;          // the upward kick of a shot
-constexpr fixed kHitHop = 0xFFFC;      // the upward kick of a hit
-constexpr angle kHitTurn = 182;        // two degrees
-constexpr angle kSteepAngle = 1820;    // twenty degrees
+constexpr fixed kHop = 32766;       // the upward kick of a shot
+constexpr fixed kHitHop = 0xFFFC;   // the upward kick of a hit
+constexpr angle kHitTurn = 182;     // two degrees
+constexpr angle kSteepAngle = 1820; // twenty degrees
 constexpr fixed kLineOfSightMargin = 21844;
-
-// Held-key and command codes.
-constexpr int32_t kLeft = 1, kRight = 2, kUp = 3, kDown = 4, kFire = 5;
-constexpr int32_t kDigit1 = 49, kDigit2 = 50, kDigit4 = 52, kDigit5 = 53, kDigit6 = 54, kDigit7 = 55,
-                  kDigit8 = 56;
 
 // a + delta with the sum brought back into -0x4000 .. 0x4000 as turnBy does.
 angle turnAngle(angle a, angle delta) {
@@ -46,6 +42,10 @@ bool insideBattlefield(fixed x, fixed z) {
 }
 
 } // namespace
+
+angle randomTurn(angle spread) {
+    return static_cast<int32_t>((rand15() * (2LL * spread + 1)) >> 15) - spread;
+}
 
 Tank::Tank(GameWorld* world)
     : app(world), m_probe(new Vector), m_muzzle(new Vector), m_height(new Vector), m_aimMatrix(new Vmat) {
@@ -77,23 +77,24 @@ bool Tank::update(int32_t t) {
     fuel -= fmul(m_speed, t) >> 7;
     if (fuel < 0) fuel = 0;
     timer += t >> 5;
-    int32_t d = t >> 5;
-    if (d > 125) d = 125;
+    int32_t ms = t >> 5;
+    if (ms > 125) ms = 125;
 
-    bool left = false, right = false, up = false, down = false, aim = false, shoot = false;
+    TankControls controls;
     if (!target) {
         if (damage >= kPlayerMaxDamage || m_y < kFallLimit) {
             detach();
             return false;
         }
-        playerControls(d, left, right, up, down, aim, shoot);
+        controls = playerControls(ms);
     } else {
-        bool done = false;
-        if (!enemyControls(d, left, right, up, down, aim, shoot, done)) return false;
-        if (done) return true;
+        const Presence presence = enemyPresence();
+        if (presence == Presence::Gone) return false;
+        if (presence == Presence::Waiting) return true;
+        controls = enemyControls(ms);
     }
-    applyControls(d, left, right, up, down, aim);
-    if (shoot) {
+    applyControls(controls);
+    if (controls.shoot) {
         fire();
         if (target)
             playSoundThrottled("shoot", 100);
@@ -104,135 +105,125 @@ bool Tank::update(int32_t t) {
     return true;
 }
 
-void Tank::playerControls(int32_t& d, bool& left, bool& right, bool& up, bool& down, bool& aim, bool& shoot) {
-    Viewport* keys = app ? app->frame() : nullptr;
-    bool stepAim = false;
+TankControls Tank::playerControls(int32_t ms) {
+    TankControls c;
+    c.ms = ms;
+    c.aim = aimMode != 0; // "1" and "7" also aim for the step
     if (command != 0) holdTime = 0;
     switch (command) {
-    case 0: {
-        if (panelOpen || !keys) break;
-        left = keys->isKeyDown(kLeft) || keys->isKeyDown(kDigit4);
-        right = keys->isKeyDown(kRight) || keys->isKeyDown(kDigit6);
-        // Held keys never turn a reversing tank forward or a forward one into reverse:
-        // changing direction takes a fresh press.
-        bool driving = !aimMode;
-        bool rollingBack = speed < 0;
-        if (keys->isKeyDown(kDigit1)) {
-            up = true;
-            stepAim = true;
-        } else if (!(driving && rollingBack)) {
-            up = keys->isKeyDown(kUp) || keys->isKeyDown(kDigit2);
-        }
-        if (keys->isKeyDown(kDigit7)) {
-            down = true;
-            stepAim = true;
-        } else if (!(driving && !rollingBack)) {
-            down = keys->isKeyDown(kDown) || keys->isKeyDown(kDigit8);
-        }
-        bool aiming = aimMode || stepAim;
-        if ((aiming && (up || down)) || left || right) {
-            holdTime += d;
-            if (holdTime > 500) d *= 2;
-        } else {
-            holdTime = 0;
-        }
+    case 0:
+        if (!panelOpen) heldKeyControls(c);
         break;
-    }
     case kLeft:
     case kDigit4:
-        left = true;
+        c.left = true;
         if (aimMode) playSoundThrottled("turret2", 500);
         break;
     case kRight:
     case kDigit6:
-        right = true;
+        c.right = true;
         if (aimMode) playSoundThrottled("turret2", 500);
         break;
     case kFire:
-    case 10:
-    case 32:
+    case kNewline:
+    case kSpace:
     case kDigit5:
         if (timer <= kFireInterval) break;
         timer = 0;
         rounds -= 1;
         if (rounds >= 0)
-            shoot = true;
+            c.shoot = true;
         else
             playSound("stinger5");
         break;
     case kDigit1:
-        stepAim = true;
+        c.aim = true;
         [[fallthrough]];
     case kUp:
     case kDigit2:
-        up = true;
-        if (aimMode || stepAim)
+        c.up = true;
+        if (c.aim)
             playSoundThrottled("turret2", 500);
         else if (speed < kMotorSpeed)
             playSoundThrottled("motor", 1200);
         break;
     case kDigit7:
-        stepAim = true;
+        c.aim = true;
         [[fallthrough]];
     case kDown:
     case kDigit8:
-        down = true;
-        if (aimMode || stepAim) playSoundThrottled("turret2", 500);
+        c.down = true;
+        if (c.aim) playSoundThrottled("turret2", 500);
         break;
     default:
         break;
     }
-    aim = aimMode || stepAim;
+    return c;
 }
 
-bool Tank::enemyControls(int32_t& d, bool& left, bool& right, bool& up, bool& down, bool& aim, bool& shoot,
-                         bool& done) {
-    // Destruction, falling and the wait before coming back.
+void Tank::heldKeyControls(TankControls& c) {
+    Viewport* keys = app ? app->frame() : nullptr;
+    if (!keys) return;
+    c.left = keys->isKeyDown(kLeft) || keys->isKeyDown(kDigit4);
+    c.right = keys->isKeyDown(kRight) || keys->isKeyDown(kDigit6);
+    // Held keys never turn a reversing tank forward or a forward one into reverse:
+    // changing direction takes a fresh press.
+    bool driving = !aimMode;
+    bool rollingBack = speed < 0;
+    if (keys->isKeyDown(kDigit1)) {
+        c.up = true;
+        c.aim = true;
+    } else if (!(driving && rollingBack)) {
+        c.up = keys->isKeyDown(kUp) || keys->isKeyDown(kDigit2);
+    }
+    if (keys->isKeyDown(kDigit7)) {
+        c.down = true;
+        c.aim = true;
+    } else if (!(driving && !rollingBack)) {
+        c.down = keys->isKeyDown(kDown) || keys->isKeyDown(kDigit8);
+    }
+    if ((c.aim && (c.up || c.down)) || c.left || c.right) {
+        holdTime += c.ms;
+        if (holdTime > 500) c.ms *= 2;
+    } else {
+        holdTime = 0;
+    }
+}
+
+Tank::Presence Tank::enemyPresence() {
     bool destroyed = damage >= maxDamage;
     if (destroyed) {
         playSound("stinger");
         if (enemiesLeft > 0) enemiesLeft -= 1;
     }
-    if (destroyed || m_y < kFallLimit || damage == -1) {
-        if (damage != -1) {
-            detach();
-            if (enemiesLeft == 0) return false;
-            damage = -1;
-            timer = -1000 - ((rand15() * 4001) >> 15);
-        }
-        moveAway();
-        done = true;
-        if (timer < 0) return true;
-        respawn();
-        if (enemiesLeft <= 2 && damage == 0) {
-            damage = -1;
-            moveAway();
-            return true;
-        }
-        if (app) app->scene()->insertByDepth(this);
-        done = false;
+    if (!destroyed && m_y >= kFallLimit && damage != -1) return Presence::Present;
+    if (damage != -1) {
+        detach();
+        if (enemiesLeft == 0) return Presence::Gone;
+        damage = -1;
+        timer = -1000 - ((rand15() * 4001) >> 15);
     }
+    moveAway();
+    if (timer < 0) return Presence::Waiting;
+    respawn();
+    if (enemiesLeft <= 2 && damage == 0) {
+        damage = -1;
+        moveAway();
+        return Presence::Waiting;
+    }
+    if (app) app->scene()->insertByDepth(this);
+    return Presence::Present;
+}
 
+TankControls Tank::enemyControls(int32_t ms) {
+    TankControls c;
+    c.ms = ms;
     Tank* player = target.get();
-    fixed dx = player->m_x - m_x;
-    fixed dz = m_z - player->m_z;
-    fixed dist = fhypot(dx, dz);
-    angle a = angleOf(dx, dz, dist);
-
-    // Keeping up: an enemy far behind the player, off screen, comes back ahead of it.
-    bool onScreen = app && app->frame()->isOnScreen(this);
-    fixed farLimit = player->speed == 0 ? 0x600000 : 1092200;
-    if (!onScreen && dist > farLimit) {
-        angle view = player->m_yaw;
-        if (player->aimMode && player->turret) view = wrapAdd(view, player->turret->m_yaw);
-        angle off = wrapAngle(wrapAdd(a, -view));
-        if (off >= -0x2000 && off <= 0x2000) {
-            respawn();
-            dx = player->m_x - m_x;
-            dz = m_z - player->m_z;
-            dist = fhypot(dx, dz);
-            a = angleOf(dx, dz, dist);
-        }
+    Bearing toPlayer = bearingTo(player);
+    if (fallenBehind(toPlayer)) {
+        // Keeping up: it comes back ahead of the player.
+        respawn();
+        toPlayer = bearingTo(player);
     }
 
     bool roaming = timer < 10000;
@@ -251,73 +242,106 @@ bool Tank::enemyControls(int32_t& d, bool& left, bool& right, bool& up, bool& do
         if (off > 31858 || off < 910) chooseWaypoint(16380);
     }
 
-    angle turretAngle = turret ? turret->m_yaw : 0;
-    bool braking = false, aiming = false, obstructed = false;
-    angle e;
+    AttackIntent intent;
     if (roaming) {
-        if (timer > 200 && !blocked && speed < kCruiseSpeed) up = true;
-        e = wrapAdd(toWaypoint, -m_yaw);
+        if (timer > 200 && !blocked && speed < kCruiseSpeed) c.up = true;
+        intent.error = wrapAdd(toWaypoint, -m_yaw);
     } else {
-        bool engage = dist < engageRange || blocked;
-        if (engage) {
-            fixed midX = static_cast<fixed>((static_cast<int64_t>(m_x) + player->m_x) >> 1);
-            fixed midZ = static_cast<fixed>((static_cast<int64_t>(m_z) + player->m_z) >> 1);
-            fixed meanY = static_cast<fixed>((static_cast<int64_t>(m_y) + player->m_y) >> 1);
-            VpolyTerrain* map = battlefieldMap();
-            fixed ground = map ? cellHeightAt(map, midX, midZ) : 0;
-            if (ground - meanY > kLineOfSightMargin || m_pitch < -kSteepAngle || m_pitch > kSteepAngle ||
-                m_roll < -kSteepAngle || m_roll > kSteepAngle) {
-                engage = false;
-                obstructed = true;
-            }
-        }
-        if (engage && speed > 0) {
-            down = true;
-            braking = true;
-            e = wrapAdd(a, -m_yaw);
-        } else if (engage) {
-            e = wrapAdd(wrapAdd(a, -m_yaw), -turretAngle);
-            aim = true;
-            aiming = true;
-        } else {
-            e = wrapAdd(a, -m_yaw);
-        }
+        intent = attackIntent(toPlayer, blocked);
+        c.down = intent.braking;
+        c.aim = intent.aiming;
     }
 
-    e = wrapAngle(e);
-    angle deadZone = player->speed > kMotorSpeed ? 91 : 4;
+    const angle e = wrapAngle(intent.error);
+    const angle deadZone = player->speed > kMotorSpeed ? 91 : 4;
     if (e < -deadZone) {
-        left = true;
-        if ((-e) >> 2 < d) d = (-e) >> 2;
+        c.left = true;
+        if ((-e) >> 2 < c.ms) c.ms = (-e) >> 2;
     } else if (e > deadZone) {
-        right = true;
-        if (e >> 2 < d) d = e >> 2;
-    } else if (aiming) {
-        // Ballistic elevation: the drop over the flight time at the shell's speed.
-        fixed f = static_cast<fixed>((static_cast<int64_t>(dist) << 15) /
-                                     (20 * static_cast<int64_t>(muzzleLength ? muzzleLength : -1)));
-        fixed drop = fmul(fmul(f, f), kGravity) >> 1;
-        angle wanted = atan2(wrapAdd(wrapAdd(drop, -player->m_y), wrapAdd(m_y, 0xFFFC)), dist);
-        angle current = gunWorldElevation();
-        fixed pitch = gun ? gun->m_pitch : 0;
-        if (wanted - current > 91 && pitch < kGunLowest) {
-            down = true;
-        } else if (wanted - current < -91 && pitch > kGunHighest) {
-            up = true;
-        } else if (timer > 5000) {
-            if (pitch > kGunHighest && pitch < kGunLowest) shoot = true;
-            timer = (rand15() * 5001) >> 15;
-            chooseWaypoint(2730);
-        }
+        c.right = true;
+        if (e >> 2 < c.ms) c.ms = e >> 2;
+    } else if (intent.aiming) {
+        aimGun(toPlayer.distance, c);
     } else if (!roaming) {
         // A roaming tank drives by the waypoint rule above alone.
-        if (!braking && !(!obstructed && speed > 218439)) up = true;
+        if (!intent.braking && !(!intent.obstructed && speed >= kCruiseSpeed)) c.up = true;
     }
-    return true;
+    return c;
 }
 
-void Tank::applyControls(int32_t d, bool left, bool right, bool up, bool down, bool aim) {
-    if (aim) {
+Tank::Bearing Tank::bearingTo(Tank* other) {
+    fixed dx = other->m_x - m_x;
+    fixed dz = m_z - other->m_z;
+    fixed distance = fhypot(dx, dz);
+    return {distance, angleOf(dx, dz, distance)};
+}
+
+bool Tank::fallenBehind(const Bearing& toPlayer) {
+    const Tank* player = target.get();
+    bool onScreen = app && app->frame()->isOnScreen(this);
+    fixed farLimit = player->speed == 0 ? 0x600000 : 1092200;
+    if (onScreen || toPlayer.distance <= farLimit) return false;
+    angle view = player->m_yaw;
+    if (player->aimMode && player->turret) view = wrapAdd(view, player->turret->m_yaw);
+    angle off = wrapAngle(wrapAdd(toPlayer.direction, -view));
+    return off >= -0x2000 && off <= 0x2000;
+}
+
+Tank::AttackIntent Tank::attackIntent(const Bearing& toPlayer, bool blocked) {
+    AttackIntent intent;
+    bool engage = toPlayer.distance < engageRange || blocked;
+    if (engage && lineOfSightObstructed()) {
+        engage = false;
+        intent.obstructed = true;
+    }
+    const angle a = toPlayer.direction;
+    if (engage && speed > 0) {
+        intent.braking = true;
+        intent.error = wrapAdd(a, -m_yaw);
+    } else if (engage) {
+        angle turretAngle = turret ? turret->m_yaw : 0;
+        intent.error = wrapAdd(wrapAdd(a, -m_yaw), -turretAngle);
+        intent.aiming = true;
+    } else {
+        intent.error = wrapAdd(a, -m_yaw);
+    }
+    return intent;
+}
+
+bool Tank::lineOfSightObstructed() {
+    const Tank* player = target.get();
+    fixed midX = static_cast<fixed>((static_cast<int64_t>(m_x) + player->m_x) >> 1);
+    fixed midZ = static_cast<fixed>((static_cast<int64_t>(m_z) + player->m_z) >> 1);
+    fixed meanY = static_cast<fixed>((static_cast<int64_t>(m_y) + player->m_y) >> 1);
+    VpolyTerrain* map = battlefieldMap();
+    fixed ground = map ? cellHeightAt(map, midX, midZ) : 0;
+    return ground - meanY > kLineOfSightMargin || m_pitch < -kSteepAngle || m_pitch > kSteepAngle ||
+           m_roll < -kSteepAngle || m_roll > kSteepAngle;
+}
+
+void Tank::aimGun(fixed distance, TankControls& c) {
+    // Ballistic elevation: the drop over the flight time at the shell's speed.
+    fixed f = static_cast<fixed>((static_cast<int64_t>(distance) << 15) /
+                                 (20 * static_cast<int64_t>(muzzleLength ? muzzleLength : -1)));
+    fixed drop = fmul(fmul(f, f), kGravity) >> 1;
+    angle wanted = atan2(wrapAdd(wrapAdd(drop, -target->m_y), wrapAdd(m_y, 0xFFFC)), distance);
+    angle current = gunWorldElevation();
+    fixed pitch = gun ? gun->m_pitch : 0;
+    if (wanted - current > 91 && pitch < kGunLowest) {
+        c.down = true;
+    } else if (wanted - current < -91 && pitch > kGunHighest) {
+        c.up = true;
+    } else if (timer > 5000) {
+        if (pitch > kGunHighest && pitch < kGunLowest) c.shoot = true;
+        timer = (rand15() * 5001) >> 15;
+        chooseWaypoint(kThirtyDegrees);
+    }
+}
+
+void Tank::applyControls(const TankControls& c) {
+    const int32_t d = c.ms;
+    const bool left = c.left, right = c.right, up = c.up, down = c.down;
+    if (c.aim) {
         if (turret) {
             if (left) turret->m_yaw = turnAngle(turret->m_yaw, -4 * d);
             if (right) turret->m_yaw = turnAngle(turret->m_yaw, 4 * d);
@@ -395,12 +419,12 @@ void Tank::fire() {
     shell->setScale(512);
     shell->setVelocity(20 * m->x, 20 * m->y, 20 * m->z);
     shell->placeAt(x, y, z);
-    shell->assignPicture(lib, 16);
+    shell->assignPicture(lib, kPictureBlast01);
     app->physics()->addBody(shell.get());
     if (!shell->m_viewMatrix) shell->m_viewMatrix = new Vmat;
     app->scene()->insertByDepth(shell.get());
 
-    flash->assignPicture(lib, 16);
+    flash->assignPicture(lib, kPictureBlast01);
     app->scene()->insertByDepth(flash.get());
     app->physics()->addBody(flash.get());
 }
@@ -430,8 +454,14 @@ int32_t Tank::onCollide(Vphob* other, int32_t t) {
     n->normalize();
     fixed o = w->dot(n);
     if (o < 0) {
-        m_velocity->addScaled(n, -o);
-        other->m_velocity->addScaled(n, o);
+        // The approach component o n goes from this body to the other as one
+        // product, taken from one velocity and given to the other: momentum is
+        // exchanged exactly.
+        Vector* push = w;
+        push->copyFrom(n);
+        push->scale(o);
+        m_velocity->subtract(push);
+        other->m_velocity->add(push);
         collided = 1;
         if (other == target.get() || !target) playSoundThrottled("collide", 1000);
     }
@@ -545,10 +575,9 @@ void Tank::chooseWaypoint(angle spread) {
     angle camera = battlefield ? battlefield->m_yaw : 0;
     bool placed = m_x != 0 && m_x != kFarAway;
     for (int32_t attempt = 0; attempt < 100; ++attempt) {
-        int32_t s = attempt == 0 ? spread : 16380;
-        int32_t d = static_cast<int32_t>((rand15() * (2LL * s + 1)) >> 15) - s;
+        angle d = randomTurn(attempt == 0 ? spread : 16380);
         angle c = wrapAdd(camera, d);
-        int32_t g = (d > 2729 || d < -2729) ? 66 : 192;
+        int32_t g = (d >= kThirtyDegrees || d <= -kThirtyDegrees) ? 66 : 192;
         fixed x = wrapAdd(centre->m_x, g * fsin(c));
         fixed z = wrapAdd(centre->m_z, -g * fcos(c));
         waypointX = x;
@@ -563,7 +592,7 @@ void Tank::chooseWaypoint(angle spread) {
 }
 
 void Tank::respawn() {
-    chooseWaypoint(2730);
+    chooseWaypoint(kThirtyDegrees);
     fixed y = groundHeightAt(waypointX, waypointZ);
     placeAt(waypointX, y, waypointZ);
     timer = 10000;

@@ -9,6 +9,16 @@
 #include "scene/Vphob.h"
 #include "scene/Vsprite.h"
 
+// What a tank does in one step, as the player's keys or an enemy's logic decide it.
+struct TankControls {
+    // The milliseconds the turning, driving and aiming act for: the step's, at most
+    // 125; doubled while a key is held, shortened to finish a turn exactly.
+    int32_t ms = 0;
+    bool left = false, right = false, up = false, down = false;
+    bool aim = false;   // left and right turn the turret, up and down move the gun
+    bool shoot = false; // fire at the end of the step
+};
+
 // A tank: the player's (no target) or an enemy (its target is the player). A
 // physics body with a turret, a gun and plain body parts as children. Each step
 // the update reads the player's command and held keys, or runs the enemy's
@@ -80,14 +90,57 @@ public:
     GameWorld* app = nullptr;
 
 protected:
-    // The player's tank: reads the command or the held keys into the controls.
-    void playerControls(int32_t& d, bool& left, bool& right, bool& up, bool& down, bool& aim, bool& shoot);
-    // An enemy's logic; false when the tank leaves the world, and `done` when the
-    // step ends here (waiting or back in the scene without driving this step).
-    bool enemyControls(int32_t& d, bool& left, bool& right, bool& up, bool& down, bool& aim, bool& shoot,
-                       bool& done);
+    // Whether an enemy takes part in a step.
+    enum class Presence {
+        Present, // on the battlefield: it drives this step
+        Waiting, // out of the world until its wait is over
+        Gone,    // destroyed with no enemies left: it leaves the physics world
+    };
+    // The distance from this tank to another and the direction toward it.
+    struct Bearing {
+        fixed distance = 0;
+        angle direction = 0;
+    };
+    // How an attacking enemy means to move: the heading error it turns to reduce,
+    // and whether it brakes, aims its turret, or has its line of sight obstructed.
+    struct AttackIntent {
+        angle error = 0;
+        bool braking = false;
+        bool aiming = false;
+        bool obstructed = false;
+    };
+
+    // The player's tank: the command of this frame, or the held keys without one,
+    // as the controls of a step of `ms` milliseconds.
+    TankControls playerControls(int32_t ms);
+    // The player's held keys (no command this frame): turning, and driving or
+    // aiming; a key held over half a second doubles the step's milliseconds.
+    void heldKeyControls(TankControls& controls);
+    // An enemy's destruction, fall and wait before it comes back: plays "stinger"
+    // and counts the kill, takes the tank out of the world to wait 1 to 5 s, then
+    // respawns it (with 2 or fewer enemies left only outside the battlefield).
+    Presence enemyPresence();
+    // An enemy on the battlefield: keeping up with the player, roaming toward its
+    // waypoint or attacking, and the gunnery, as the controls of a step.
+    TankControls enemyControls(int32_t ms);
+    // The direction and distance from this tank to `other`.
+    Bearing bearingTo(Tank* other);
+    // An enemy off screen, beyond 192.0 from a player at rest (33.3 from a moving
+    // one) and behind the player's view (within a quarter turn of it).
+    bool fallenBehind(const Bearing& toPlayer);
+    // An attacking enemy's intent: it engages within its engage range or when
+    // blocked, unless the line of sight is obstructed; engaging it brakes while it
+    // rolls forward and aims its turret once stopped; otherwise it heads for the player.
+    AttackIntent attackIntent(const Bearing& toPlayer, bool blocked);
+    // The ground halfway to the player rises above the pair's mean height by more
+    // than about 0.67, or this tank's pitch or roll is steeper than 20 degrees.
+    bool lineOfSightObstructed();
+    // An aiming enemy at rest lifts or lowers its gun toward the ballistic elevation
+    // for `distance`; on target, after 5 s it fires (inside the gun's limits) and
+    // picks a new waypoint.
+    void aimGun(fixed distance, TankControls& controls);
     // Turns, drives, aims, decays and sets the velocity from the controls of this step.
-    void applyControls(int32_t d, bool left, bool right, bool up, bool down, bool aim);
+    void applyControls(const TankControls& controls);
     // The gun's elevation in the world: asin of the gun direction's vertical part.
     angle gunWorldElevation();
 
@@ -107,6 +160,9 @@ inline constexpr fixed kGravity = -359834;      // about -10.98
 inline constexpr fixed kWaterGravity = -89958;  // about -2.75
 inline constexpr fixed kFallLimit = -109220;    // below this height a vehicle is lost
 inline constexpr fixed kMaxSpeed = 327660;      // just under 10.0
+inline constexpr fixed kMotorSpeed = 163830;    // "up" below it sounds the motor; the fast-target limit
+inline constexpr fixed kCruiseSpeed = 218440;   // an enemy accelerates up to about 6.67
+inline constexpr angle kThirtyDegrees = 2730;   // 0x8000 / 12, rounded down
 inline constexpr int32_t kFireInterval = 800;   // milliseconds between the player's shots
 inline constexpr int32_t kPlayerMaxDamage = 50;
 inline constexpr int32_t kGunLowest = 910;    // gun pitch limits: lowered about 10 degrees
@@ -117,6 +173,9 @@ inline constexpr fixed kCornerX = 60071;
 inline constexpr fixed kCornerZ = 87376;
 inline constexpr fixed kSpanAcross = 120142;
 inline constexpr fixed kSpanAlong = 174752;
+
+// A random turn of -spread .. spread, from one rand15: ((r x (2 spread + 1)) >> 15) - spread.
+angle randomTurn(angle spread);
 
 // The angle a brought into -0x4000 .. 0x4000 by whole turns (the ends stay as they are).
 inline angle wrapAngle(angle a) {

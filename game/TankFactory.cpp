@@ -1,5 +1,7 @@
 #include "game/TankFactory.h"
 
+#include "runtime/SavedState.h"
+
 namespace {
 
 void placeNew(Tank* tank, int32_t id) {
@@ -22,7 +24,7 @@ Ref<Tank> createTank(GameWorld* world, int32_t type, int32_t id) {
         if (part) tank->addPart(part, kind.scale);
     }
     placeNew(tank.get(), id);
-    if (id == 50) tank->damage = 40;
+    if (id == kPlayerMaxDamage) tank->damage = kFreshDamage;
     tank->rebuildMatrices();
     return tank;
 }

@@ -2,6 +2,8 @@
 
 #include "game/Pools.h"
 
+#include "PictureNumbers.h"
+
 Tracer::Tracer() {
     m_viewMatrix = new Vmat;
 }
@@ -12,7 +14,7 @@ void Tracer::start(fixed x, fixed y, fixed z, Vilib* lib, fixed scale) {
     setOpacity(0x7000);
     m_gravity = 0;
     placeAt(x, y, z);
-    assignPicture(lib, 16);
+    assignPicture(lib, kPictureBlast01);
     setScale(scale);
 }
 

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "math/Fixed.h"
+#include "runtime/Assert.h"
 #include "runtime/CountedArray.h"
 
 // The quarter-wave sine table: 8193 entries, entry i the sine of i/32768 of a
@@ -21,7 +22,8 @@ void buildSineTable();
 // Table sine of an angle, -32767..32767. Only the low 15 bits of a matter.
 inline fixed fsin(angle a) {
     int32_t i = a & 0x1FFF;
-    if (a & 0x2000) i = 0x2000 - i; // mirror within the half wave; may reach 8192
+    if (a & 0x2000) i = 0x2000 - i;                       // mirror within the half wave; may reach 8192
+    KORVANE_ASSERT(sineTable.length == kSineTableLength); // built by initRuntime before any angle
     fixed v = sineTable.data[i];
     return (a & 0x4000) ? -v : v;
 }

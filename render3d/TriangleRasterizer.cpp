@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 
 namespace {
 
@@ -218,6 +219,7 @@ void TriangleRasterizer::setTarget(int32_t* pixels, int16_t* depth, int32_t widt
     m_width = usable ? width : 0; // an unusable target clips everything away
     m_height = usable ? height : 0;
     setClip(0, 0, m_width, m_height);
+    setRowBand(0, m_height);
 }
 
 void TriangleRasterizer::setClip(int32_t left, int32_t top, int32_t right, int32_t bottom) {
@@ -226,6 +228,11 @@ void TriangleRasterizer::setClip(int32_t left, int32_t top, int32_t right, int32
     m_clipTop = clamp(top, m_height);
     m_clipRight = clamp(right, m_width);
     m_clipBottom = clamp(bottom, m_height);
+}
+
+void TriangleRasterizer::setRowBand(int32_t top, int32_t bottom) {
+    m_bandTop = top;
+    m_bandBottom = bottom;
 }
 
 void TriangleRasterizer::setProjection(int32_t focalLength, fixed centreX, fixed centreY) {
@@ -295,9 +302,11 @@ void TriangleRasterizer::drawPieces(const ScreenVertex& q1, const ScreenVertex& 
             if (colHi == colLo || colHi < m_clipLeft || colLo >= m_clipRight) return;
             int32_t rowHi = ceilPixel(std::max({p1.sy, p2.sy, p3.sy}));
             int32_t rowLo = ceilPixel(std::min({p1.sy, p2.sy, p3.sy}));
-            if (rowHi == rowLo || rowHi < m_clipTop || rowLo >= m_clipBottom) return;
+            if (rowHi == rowLo || rowHi < m_cullTop || rowLo >= m_cullBottom) return;
 
             if (colHi - colLo <= kMaxFillSpan && rowHi - rowLo <= kMaxFillSpan) {
+                // A piece with no row in the band has nothing to fill here.
+                if (rowHi <= m_bandTop || rowLo >= m_bandBottom) return;
                 auto fill = [this](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
                     ++m_fillCount;
                     FillVertex fa{a.sx, a.sy, a.z, a.s, a.t, a.shade};
@@ -339,9 +348,42 @@ void TriangleRasterizer::drawPieces(const ScreenVertex& q1, const ScreenVertex& 
     }
 }
 
+void TriangleRasterizer::cullFor(const ScreenVertex& p1, const ScreenVertex& p2, const ScreenVertex& p3) {
+    m_cullTop = m_clipTop;
+    m_cullBottom = m_clipBottom;
+    if (m_bandTop <= m_clipTop && m_bandBottom >= m_clipBottom) return;
+    // A tame face: every vertex in front, and each piece at split level k at most
+    // (f + S) L / (2^k zmin) pixels across, where L bounds the face's edges in
+    // camera space (the sum of the axis differences), zmin is its nearest vertex
+    // and S its farthest vertex from the screen centre, in pixels (a piece projects
+    // inside the face's projection). When that is 4096 / 2^k, the pieces are filled
+    // by level 6 at the latest, with a factor 2 to spare: under 5500 splits, far
+    // from the limit in either case.
+    const ScreenVertex* v[3] = {&p1, &p2, &p3};
+    int64_t edge = 0, reach = 0;
+    fixed nearest = 0x7FFFFFFF;
+    for (int i = 0; i < 3; ++i) {
+        const ScreenVertex& a = *v[i];
+        const ScreenVertex& b = *v[(i + 1) % 3];
+        if (a.invZ == kUnprojected) return;
+        edge = std::max(edge, std::abs(int64_t{a.x} - b.x) + std::abs(int64_t{a.y} - b.y) +
+                                  std::abs(int64_t{a.z} - b.z));
+        reach = std::max({reach, std::abs(int64_t{a.sx} - m_centreX), std::abs(int64_t{a.sy} - m_centreY)});
+        nearest = std::min(nearest, a.z);
+    }
+    const int64_t across = (int64_t{m_focalLength} + (reach >> 15) + 1) * edge;
+    if (nearest <= 0 || across > int64_t{4096} * nearest) return;
+    // A piece grows past its parent's box by a fraction of a pixel at most (the
+    // rounding of projected midpoints): culled this far from the band, nothing of
+    // it reaches the band.
+    m_cullTop = std::max(m_clipTop, m_bandTop - kBandCullMargin);
+    m_cullBottom = std::min(m_clipBottom, m_bandBottom + kBandCullMargin);
+}
+
 void TriangleRasterizer::drawTriangle(const ScreenVertex& p1, const ScreenVertex& p2,
                                       const ScreenVertex& p3) {
     m_splitsLeft = m_splitBudget;
+    cullFor(p1, p2, p3);
     drawPieces<false>(p1, p2, p3, 0);
     m_splitCount += m_splitBudget - m_splitsLeft;
 }
@@ -349,6 +391,7 @@ void TriangleRasterizer::drawTriangle(const ScreenVertex& p1, const ScreenVertex
 void TriangleRasterizer::drawTriangleReference(const ScreenVertex& p1, const ScreenVertex& p2,
                                                const ScreenVertex& p3) {
     m_splitsLeft = m_splitBudget;
+    cullFor(p1, p2, p3);
     drawPieces<true>(p1, p2, p3, 0);
     m_splitCount += m_splitBudget - m_splitsLeft;
 }
@@ -378,12 +421,13 @@ void TriangleRasterizer::fillTriangle(const FillVertex& a, const FillVertex& b, 
     // First sample row at or below the top vertex, inside the clip, and the pre-step down to it.
     f.row = firstSample(a.sy);
     fixed pre = (a.sy & 0x7FFF) ? 0x8000 - (a.sy & 0x7FFF) : 0;
-    if (f.row < m_clipTop) {
-        pre += (m_clipTop - f.row) * 0x8000;
-        f.row = m_clipTop;
+    const int32_t top = fillTop(), bottom = fillBottom();
+    if (f.row < top) {
+        pre += (top - f.row) * 0x8000;
+        f.row = top;
     }
-    f.endB = std::min(m_clipBottom, ceilPixel(b.sy));
-    f.endC = std::min(m_clipBottom, ceilPixel(c.sy));
+    f.endB = std::min(bottom, ceilPixel(b.sy));
+    f.endC = std::min(bottom, ceilPixel(c.sy));
 
     // Left edge A-B; when it has no row, the first row switches to B-C.
     f.xL = a.sx;

@@ -71,6 +71,14 @@ public:
     void setTarget(int32_t* pixels, int16_t* depth, int32_t width, int32_t height);
     // The half-open rectangle drawing is limited to, clamped to the target.
     void setClip(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    // Fills only rows top .. bottom - 1 (setTarget resets the band to every row).
+    // A face drawn band by band covers every band's rows exactly as it does drawn
+    // in one go: a filled row does not depend on where filling starts, and pieces
+    // are split as the clip alone decides, except that pieces far from the band
+    // are left out early when the face is tame enough that neither the split limit
+    // nor rounding can make that matter. So bands of the clip can be drawn on
+    // separate threads, each with its own rasterizer.
+    void setRowBand(int32_t top, int32_t bottom);
     // Projection scale in whole pixels and where the optical axis meets the screen (fixed pixels).
     void setProjection(int32_t focalLength, fixed centreX, fixed centreY);
     // Texture of the faces drawn next: 2^sizeLog2 x 2^sizeLog2 texels (row-major; only
@@ -125,6 +133,8 @@ public:
     int32_t clipTop() const { return m_clipTop; }
     int32_t clipRight() const { return m_clipRight; }
     int32_t clipBottom() const { return m_clipBottom; }
+    int32_t bandTop() const { return m_bandTop; }
+    int32_t bandBottom() const { return m_bandBottom; }
     int32_t focalLength() const { return m_focalLength; }
     fixed centreX() const { return m_centreX; }
     fixed centreY() const { return m_centreY; }
@@ -133,6 +143,12 @@ private:
     template <bool kReference>
     void drawPieces(const ScreenVertex& p1, const ScreenVertex& p2, const ScreenVertex& p3, int32_t level);
     ScreenVertex midpoint(const ScreenVertex& p, const ScreenVertex& q) const;
+    // The rows whose pieces drawPieces splits and fills: the clip's, or near the
+    // band for a tame face (see setRowBand).
+    void cullFor(const ScreenVertex& p1, const ScreenVertex& p2, const ScreenVertex& p3);
+    // The rows filling writes: the clip's, within the band.
+    int32_t fillTop() const { return m_clipTop > m_bandTop ? m_clipTop : m_bandTop; }
+    int32_t fillBottom() const { return m_clipBottom < m_bandBottom ? m_clipBottom : m_bandBottom; }
 
     int32_t* m_pixels = nullptr;
     int16_t* m_depth = nullptr;
@@ -142,6 +158,11 @@ private:
     int32_t m_clipTop = 0;
     int32_t m_clipRight = 0;
     int32_t m_clipBottom = 0;
+    int32_t m_bandTop = 0;
+    int32_t m_bandBottom = 0x7FFFFFFF;
+    int32_t m_cullTop = 0;
+    int32_t m_cullBottom = 0;
+    static constexpr int32_t kBandCullMargin = 2;
     int32_t m_focalLength = 0;
     fixed m_centreX = 0;
     fixed m_centreY = 0;

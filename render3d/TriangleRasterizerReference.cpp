@@ -41,14 +41,14 @@ void TriangleRasterizer::fillTriangleReference(const FillVertex& a, const FillVe
         pre = 0x8000 - frac;
         row = row + 1;
     }
-    if (row < m_clipTop) {
-        pre += (m_clipTop - row) * 0x8000;
-        row = m_clipTop;
+    if (row < fillTop()) {
+        pre += (fillTop() - row) * 0x8000;
+        row = fillTop();
     }
     int32_t endB = ceilToInt(b.sy);
-    if (endB > m_clipBottom) endB = m_clipBottom;
+    if (endB > fillBottom()) endB = fillBottom();
     int32_t endC = ceilToInt(c.sy);
-    if (endC > m_clipBottom) endC = m_clipBottom;
+    if (endC > fillBottom()) endC = fillBottom();
 
     // Left edge A->B.
     EdgeState left, leftSlope;

@@ -203,47 +203,49 @@ bool V3dView::transformModel(V3dModel* model, Vmat* m, int32_t first, int32_t en
     return true;
 }
 
-void V3dView::useMaterial(V3dMaterial* material) {
-    V3dTexture* texture = material ? material->texture.get() : nullptr;
-    const int32_t* texels = texture ? texture->texels.data : nullptr;
-    if (material == m_boundMaterial && texels == m_boundTexels) return;
-    m_boundMaterial = material;
-    m_boundTexels = texels;
-    if (texels) {
-        rasterizer.setTexture(texels, texture->sizeLog2, texture->coordShift);
-    } else {
-        // No texture, or one not bound: flat in the material's colour (mid grey without one).
-        int32_t colour = material && !texture && (material->colour & 0xFFFFFF) ? material->colour & 0xFFFFFF
-                                                                               : kMissingTextureColour;
-        rasterizer.setTexture(nullptr, 0, 0);
-        rasterizer.setFlatColour(colour);
+namespace {
+// The material a rasterizer's faces are drawn with, bound only when it changes.
+struct MaterialBinding {
+    const V3dMaterial* material = nullptr;
+    const int32_t* texels = nullptr;
+    bool bound = false;
+
+    // Points the rasterizer at the material's texture (or its flat colour).
+    void use(TriangleRasterizer& raster, const V3dMaterial* m) {
+        const V3dTexture* texture = m ? m->texture.get() : nullptr;
+        const int32_t* t = texture ? texture->texels.data : nullptr;
+        if (bound && m == material && t == texels) return;
+        bound = true;
+        material = m;
+        texels = t;
+        if (t) {
+            raster.setTexture(t, texture->sizeLog2, texture->coordShift);
+        } else {
+            // No texture, or one not bound: flat in the material's colour (mid grey without one).
+            int32_t colour =
+                m && !texture && (m->colour & 0xFFFFFF) ? m->colour & 0xFFFFFF : kMissingTextureColour;
+            raster.setTexture(nullptr, 0, 0);
+            raster.setFlatColour(colour);
+        }
     }
+};
+
+// The material of face f, or null.
+V3dMaterial* faceMaterial(const V3dModel* model, int32_t f) {
+    int32_t index = static_cast<int8_t>(model->faceMaterial[f]);
+    return index >= 0 && index < materialTable.length ? materialTable[index].get() : nullptr;
 }
 
-void V3dView::drawModel(Vsprite* node, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-    V3dModel* model = node->m_model.get();
-    if (!model || !node->m_viewMatrix || !m_store.data || !depthBuffer.data ||
-        static_cast<int64_t>(m_width) * m_height > m_store.length ||
-        static_cast<int64_t>(m_width) * m_height > depthBuffer.length)
-        return;
-    clipLeft = x0;
-    clipTop = y0;
-    clipRight = x1;
-    clipBottom = y1;
-    rasterizer.setTarget(m_store.data, depthBuffer.data, m_width, m_height);
-    rasterizer.setClip(x0, y0, x1, y1);
-    m_boundMaterial = nullptr;
-    m_boundTexels = nullptr;
-    if (!transformModel(model, node->m_viewMatrix.get(), 0, model->positionCount)) return;
+// Draws every face of a model whose vertices transformModel has just transformed,
+// last face first. Only reads the model, the materials and the vertex buffers, and
+// counts no references, so that several threads can draw bands of one model at once.
+void drawFaces(const V3dModel* model, TriangleRasterizer& raster) {
     const VertexBuffers& b = vertexBuffers;
     const int16_t* shades = model->shades.data;
+    MaterialBinding binding;
     for (int32_t f = model->corner1.length - 1; f >= 0; --f) {
         int32_t a[3] = {model->corner1[f], model->corner2[f], model->corner3[f]};
-        int32_t materialIndex = static_cast<int8_t>(model->faceMaterial[f]);
-        currentMaterial = materialIndex >= 0 && materialIndex < materialTable.length
-                              ? materialTable[materialIndex]
-                              : nullptr;
-        useMaterial(currentMaterial.get());
+        binding.use(raster, faceMaterial(model, f));
         ScreenVertex p[3];
         for (int i = 0; i < 3; ++i) {
             int32_t r = model->positionOf(a[i]);
@@ -257,6 +259,70 @@ void V3dView::drawModel(Vsprite* node, int32_t x0, int32_t y0, int32_t x1, int32
             p[i].invZ = b.invZ[r];
             p[i].shade = shades ? shades[a[i]] * 256 : 0;
         }
-        rasterizer.drawTriangle(p[0], p[1], p[2]);
+        raster.drawTriangle(p[0], p[1], p[2]);
     }
+}
+} // namespace
+
+void V3dView::drawModel(Vsprite* node, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    V3dModel* model = node->m_model.get();
+    if (!model || !node->m_viewMatrix || !m_store.data || !depthBuffer.data ||
+        static_cast<int64_t>(m_width) * m_height > m_store.length ||
+        static_cast<int64_t>(m_width) * m_height > depthBuffer.length)
+        return;
+    clipLeft = x0;
+    clipTop = y0;
+    clipRight = x1;
+    clipBottom = y1;
+    rasterizer.setTarget(m_store.data, depthBuffer.data, m_width, m_height);
+    rasterizer.setClip(x0, y0, x1, y1);
+    if (!transformModel(model, node->m_viewMatrix.get(), 0, model->positionCount)) return;
+    // The face drawn last leaves its material current.
+    if (model->corner1.length > 0) currentMaterial = faceMaterial(model, 0);
+
+    // A model that covers enough of the rectangle is drawn in bands of rows, one
+    // rasterizer each, on the render workers; a small one does not repay the faces
+    // each band goes over. The bands share out the rows between the model's
+    // highest and lowest vertex (all the rows where there is anything to fill when
+    // every vertex is in front), the first and last taking the rest of the clip.
+    int32_t top = rasterizer.clipTop(), bottom = rasterizer.clipBottom();
+    const int32_t first = top, last = bottom;
+    const int32_t bands = bandsFor(model, top, bottom);
+    if (bands <= 1) {
+        drawFaces(model, rasterizer);
+        return;
+    }
+    const auto edge = [&](int32_t band) {
+        return band == 0 ? first
+               : band == bands
+                   ? last
+                   : top + static_cast<int32_t>(static_cast<int64_t>(bottom - top) * band / bands);
+    };
+    renderWorkers->run(bands, [&](int32_t, int32_t band) {
+        TriangleRasterizer raster = rasterizer;
+        raster.setRowBand(edge(band), edge(band + 1));
+        drawFaces(model, raster);
+    });
+}
+
+int32_t V3dView::bandsFor(const V3dModel* model, int32_t& top, int32_t& bottom) const {
+    if (!renderWorkers || renderWorkers->threads() <= 1) return 1;
+    // The rows of the projected vertices, when all of them are projected.
+    const VertexBuffers& b = vertexBuffers;
+    fixed highest = 0x7FFFFFFF, lowest = static_cast<int32_t>(0x80000000u);
+    bool projected = true;
+    for (int32_t v = 0; v < model->positionCount && projected; ++v) {
+        projected = b.invZ[v] != kUnprojected;
+        highest = std::min(highest, b.screenY[v]);
+        lowest = std::max(lowest, b.screenY[v]);
+    }
+    if (projected && model->positionCount > 0) {
+        top = std::max(top, highest >> 15);
+        bottom = std::min(bottom, static_cast<int32_t>((static_cast<int64_t>(lowest) + 0x7FFF) >> 15));
+    }
+    const int64_t area =
+        static_cast<int64_t>(rasterizer.clipRight() - rasterizer.clipLeft()) * (bottom - top);
+    if (bottom - top <= 0 || area < kMinBandArea) return 1;
+    const int64_t most = std::min<int64_t>(area / kMinBandArea, (bottom - top) / kMinBandRows);
+    return static_cast<int32_t>(std::min<int64_t>(renderWorkers->threads(), most));
 }

@@ -12,7 +12,9 @@
 #include "scene/Viewport.h"
 
 // The viewport that shows a 3D scene: its children are scene nodes, and a node
-// carrying a model is drawn in 3D (so are its descendants).
+// carrying a model is drawn in 3D (so are its descendants). With render workers,
+// a model on a large rectangle is drawn in bands of rows on several threads, to
+// the same pixels as on one.
 //
 // Each flush runs layout (camera matrix from the view's position, heading and
 // tilt; the light turned into camera space; every 3D node given its camera
@@ -65,11 +67,16 @@ public:
     ShortArray depthBuffer;
     TriangleRasterizer rasterizer;
 
+    // Band drawing's limits: a model is drawn in bands only when each band has this
+    // many pixels and rows at least, between its highest and lowest vertex.
+    static constexpr int64_t kMinBandArea = 16384;
+    static constexpr int32_t kMinBandRows = 16;
+
 private:
-    // Points the rasterizer at the current face's texture (or its flat colour).
-    void useMaterial(V3dMaterial* material);
-    V3dMaterial* m_boundMaterial = nullptr;
-    const int32_t* m_boundTexels = nullptr;
+    // How many bands the model just transformed is drawn in (1: on this thread
+    // alone), and the rows they share out: [top, bottom) of the clip, narrowed to
+    // the model's vertices when every one of them is in front.
+    int32_t bandsFor(const V3dModel* model, int32_t& top, int32_t& bottom) const;
 };
 
 // The shared vertex buffers, indexed by vertex number: camera x, y, z, screen x,

@@ -237,24 +237,34 @@ void VpolyTerrain::addLine(fixed x0, fixed y0, fixed x1, fixed y1, int32_t fillA
 }
 
 int32_t VpolyTerrain::regionAt(fixed x, fixed y) {
+    RegionCache cache{cacheRegion, cacheLo, cacheHi, cacheRow};
+    const int32_t region = regionAt(x, y, cache, rowCursor.data);
+    cacheRegion = cache.region;
+    cacheLo = cache.lo;
+    cacheHi = cache.hi;
+    cacheRow = cache.row;
+    return region;
+}
+
+int32_t VpolyTerrain::regionAt(fixed x, fixed y, RegionCache& cache, int32_t* cursors) const {
     x &= mapWidth - 1;
     y &= mapHeight - 1;
     int32_t row = y >> 15;
     int32_t e = x >> 11;
-    cacheRow = row;
-    cacheLo = 0;
-    if (!rowStart.data || row < 0 || row + 1 >= rowStart.length) {
-        cacheHi = 0x7FFFFFFF;
-        cacheRegion = 0;
+    cache.row = row;
+    cache.lo = 0;
+    if (!rowStart.data || !cursors || row < 0 || row + 1 >= rowStart.length) {
+        cache.hi = 0x7FFFFFFF;
+        cache.region = 0;
         return 0;
     }
     const int32_t begin = rowStart[row];
     const int32_t d = rowStart[row + 1];
-    int32_t i = rowCursor[row];
+    int32_t i = cursors[row];
     if (i < begin) i = begin; // only before the map is closed
     if (i >= d) {
-        cacheHi = 0x7FFFFFFF;
-        cacheRegion = 0;
+        cache.hi = 0x7FFFFFFF;
+        cache.region = 0;
         return 0;
     }
 
@@ -266,11 +276,11 @@ int32_t VpolyTerrain::regionAt(fixed x, fixed y) {
         int32_t rx = recordX(record);
         int32_t rdx = recordDx(record);
         if (rx <= e && rx + rdx < e) {
-            cacheLo = rdx >= 0 ? rx + rdx : rx;
+            cache.lo = rdx >= 0 ? rx + rdx : rx;
             ++i;
             if (i == d) {
-                cacheHi = 0x7FFFFFFF;
-                cacheRegion = 0;
+                cache.hi = 0x7FFFFFFF;
+                cache.region = 0;
                 return 0;
             }
             region = recordRegion(record);
@@ -283,7 +293,7 @@ int32_t VpolyTerrain::regionAt(fixed x, fixed y) {
             break;
         }
         --i;
-        rowCursor[row] = i;
+        cursors[row] = i;
     }
 
     // Walk forward over every crossing left of the point.
@@ -300,15 +310,15 @@ int32_t VpolyTerrain::regionAt(fixed x, fixed y) {
             int32_t atPoint = rx * 2048 + (((y & 0x7FFF) * rdx) >> 4);
             if (atPoint > x) break;
         }
-        rowCursor[row] = next;
-        cacheLo = otherEnd > rx ? otherEnd : rx;
+        cursors[row] = next;
+        cache.lo = otherEnd > rx ? otherEnd : rx;
         region = recordRegion(record);
     }
     int32_t record = edges[lastExamined];
     int32_t rx = recordX(record);
     int32_t otherEnd = rx + recordDx(record);
-    cacheHi = otherEnd < rx ? otherEnd : rx;
-    cacheRegion = region;
+    cache.hi = otherEnd < rx ? otherEnd : rx;
+    cache.region = region;
     return region;
 }
 
@@ -466,6 +476,15 @@ void VpolyTerrain::updateCellTable(int32_t colBegin, int32_t rowBegin, int32_t c
 const uint8_t* VpolyTerrain::regionSquares() {
     if (m_regionSquaresVersion != m_regionsVersion || !m_regionSquares.data) buildRegionSquares();
     return m_regionSquares.data;
+}
+
+uint64_t VpolyTerrain::regionsInUse() {
+    if (m_regionsInUseVersion != m_regionsVersion) {
+        m_regionsInUseVersion = m_regionsVersion;
+        m_regionsInUse = 1;
+        for (int32_t i = 0; i < edges.length; ++i) m_regionsInUse |= uint64_t{1} << recordRegion(edges[i]);
+    }
+    return m_regionsInUse;
 }
 
 void VpolyTerrain::buildRegionSquares() {

@@ -85,13 +85,31 @@ public:
     }
     // The region at (x, y) when the one-interval cache holds it, else -1.
     int32_t cachedRegion(fixed x, fixed y) const {
-        x &= mapWidth - 1;
-        y &= mapHeight - 1;
-        int32_t e = x >> 11;
-        return cacheRow == (y >> 15) && cacheLo <= e && e < cacheHi ? cacheRegion : -1;
+        return cachedRegion(x, y, RegionCache{cacheRegion, cacheLo, cacheHi, cacheRow});
     }
     // The region at (x, y) by walking the row from its cursor; fills the cache.
     int32_t regionAt(fixed x, fixed y);
+
+    // A one-interval cache of region lookups kept by the caller (the map's own is
+    // cacheRegion, cacheLo, cacheHi, cacheRow): `region` is the answer on [lo, hi)
+    // (1/16 units) of row `row`; row 0x80000001 holds nothing.
+    struct RegionCache {
+        int32_t region = 0;
+        int32_t lo = 0;
+        int32_t hi = 0;
+        int32_t row = static_cast<int32_t>(0x80000001u);
+    };
+    int32_t cachedRegion(fixed x, fixed y, const RegionCache& cache) const {
+        x &= mapWidth - 1;
+        y &= mapHeight - 1;
+        int32_t e = x >> 11;
+        return cache.row == (y >> 15) && cache.lo <= e && e < cache.hi ? cache.region : -1;
+    }
+    // regionAt with the caller's cache and row cursors (rows() + 1 entries, each
+    // inside its row, as a copy of rowCursor is) in place of the map's own: what
+    // render workers use, each with its own, since regionAt writes its state. The
+    // map itself is only read.
+    int32_t regionAt(fixed x, fixed y, RegionCache& cache, int32_t* cursors) const;
     void invalidateRegionCache() { cacheRow = -1; }
     // Tables for the terrain view's fast path, built on first use after the map or
     // its heights changed; null when they cannot be had for want of memory.
@@ -115,6 +133,9 @@ public:
     // 512 x 512). Quarter units: most squares a crossing passes are then uniform.
     static constexpr int32_t kRegionSquaresPerRow = 2048;
     const uint8_t* regionSquares();
+    // The regions a lookup may answer on this map: bit r for region r (bit 0, the
+    // background, always). From every record in the edge store.
+    uint64_t regionsInUse();
     // Whether some row's regionAt answers depend on where the row's walk stands (a
     // malformed drawing); such rows have no uniform squares. Valid after regionSquares().
     bool hasWalkDependentRows() const { return m_walkDependentRows; }
@@ -122,6 +143,8 @@ public:
     // smoothLines (into `heights`) say so themselves (crater updates the cell table
     // around the crater instead of having it built anew).
     void heightsChanged() { ++m_heightsVersion; }
+    // Changes whenever the heights or the regions do (as far as the map is told).
+    uint64_t version() const { return (static_cast<uint64_t>(m_heightsVersion) << 32) | m_regionsVersion; }
 
     bool valueTableFull() const { return m_valueTableFull; }
     bool edgeStoreFull() const { return m_edgeStoreFull; }
@@ -177,6 +200,8 @@ private:
     uint32_t m_regionsVersion = 1;
     uint32_t m_cellTableVersion = 0;
     uint32_t m_regionSquaresVersion = 0;
+    uint32_t m_regionsInUseVersion = 0;
+    uint64_t m_regionsInUse = 1;
     ByteArray m_cellTableGrid; // the grid the table was built from, held so its address stays unique
     IntArray m_cellTable;
     ByteArray m_regionSquares;

@@ -9,6 +9,7 @@
 
 #include "math/SineTable.h"
 #include "media/Vpicture.h"
+#include "scene/RenderWorkers.h"
 
 Vterrain::Vterrain(int32_t width, int32_t height) {
     Viewport::setSize(width, height);
@@ -186,14 +187,6 @@ void Vterrain::renderColumnsReference(const IntArray& target, int32_t stride, in
 }
 
 namespace {
-// The 64 x 64 texels of region r's ground picture (held in `picture`), or null.
-[[gnu::noinline]] const int32_t* groundTexels(Vilib* pictures, const int32_t* regionPictures, int32_t count,
-                                              int32_t r, Ref<Vpicture>& picture) {
-    picture = pictures && r < count ? pictures->getPicture(regionPictures[r]) : nullptr;
-    return picture && picture->pixels.data && picture->pixels.length >= 64 * 64 ? picture->pixels.data
-                                                                                : nullptr;
-}
-
 // What ground without a picture shows: black texels, as the plain path draws it.
 const int32_t* blackTexels() {
     static const std::vector<int32_t> black(64 * 64, static_cast<int32_t>(0xFF000000u));
@@ -217,9 +210,17 @@ inline fixed blendHeight(const int32_t* cell, fixed x, fixed z) {
            static_cast<int32_t>((static_cast<int64_t>(fz) * (cell[2] + terms[1] * fx)) >> 12);
 }
 
+// The entry cellIndex names, addressed in bytes: an entry is 16 bytes, so the
+// offset is the index's two bytes moved into place with no scaling left to do.
+inline const int32_t* cellAt(const int32_t* cells, fixed x, fixed z) {
+    const uint32_t offset =
+        ((static_cast<uint32_t>(z) >> 4) & 0xFF000) | ((static_cast<uint32_t>(x) >> 12) & 0xFF0);
+    return reinterpret_cast<const int32_t*>(reinterpret_cast<const char*>(cells) + offset);
+}
+
 // heightAt through the cell table.
 inline fixed tableHeight(const int32_t* cells, fixed x, fixed z) {
-    return blendHeight(cells + 4 * cellIndex(x, z), x, z);
+    return blendHeight(cellAt(cells, x, z), x, z);
 }
 
 // shadeColourValue(colour, k) in the low 24 bits, top byte 0. Each channel c becomes
@@ -246,26 +247,45 @@ inline uint32_t shadeTexel(uint32_t colour, fixed k) {
 #endif
 }
 
-// One column's ray march between look-ups of a region's texels. run() holds the
-// march in locals and makes no calls, so that the compiler keeps it in registers;
-// the caller does what needs calls (regionFast, the picture look-up) in between.
+// What every column of one render shares; set by renderColumns before any column
+// is marched and only read afterwards (by every participant, when workers help).
+struct MarchFrame {
+    const VpolyTerrain* ground = nullptr;
+    const int32_t* cells = nullptr;
+    const uint8_t* squares = nullptr;
+    // The ground picture's 64 x 64 texels for each region a lookup may answer.
+    const int32_t* regionTexels[64] = {};
+    int32_t* pixels = nullptr;
+    const int32_t* sky = nullptr;
+    int16_t* tops = nullptr;
+    int32_t stride = 0;
+    int32_t y0 = 0, y1 = 0; // the rectangle's rows
+    int32_t invF = 0, bottomSlope = 0;
+    int32_t startT = 0; // where the march starts: 128 for a low camera, else 32
+    fixed cameraX = 0, cameraY = 0, cameraZ = 0, cosHeading = 0, sinHeading = 0;
+    bool ownStore = false;
+    bool walkRows = false;
+};
+
+// One column's ray march between region lookups that need regionAt. run() holds
+// the march in locals and makes no calls, so that the compiler keeps it in
+// registers; the caller does the regionAt calls in between.
 //
 // The march state is the step level (the step is 1 << level eighths of a unit)
 // and whether the ray is free (its last sample above the ground), kept as one
 // index: 2 x level + free. The per-step increments at each index are tables:
 // doubling and halving them is exact (halving only undoes a doubling). The ray's
 // slope changes with the rows drawn and is kept as it is.
+//
+// A march looks regions up through its own cache and row cursors (the map's
+// own on one thread, private copies on a worker), so marches on several threads
+// share nothing they write but the pixels of their own columns.
 struct ColumnMarch {
-    // The frame's tables and target; the map's region cache is read, never filled.
-    const VpolyTerrain* ground = nullptr;
-    const int32_t* cells = nullptr;
-    const uint8_t* squares = nullptr;
-    int32_t* pixels = nullptr;
-    int32_t stride = 0;
+    const MarchFrame* frame = nullptr;
     int32_t rowLimit = 0; // stride x (y0 + 1): a pixel below it is in the rectangle's top row
-    // The region whose ground picture `texels` holds; at first none (a value no
-    // look-up answers: not a region, nor 0xFF, nor -1).
-    int32_t region = 0x100;
+    VpolyTerrain::RegionCache cache;
+    int32_t* cursors = nullptr;
+    // The texels of the pending sample's region.
     const int32_t* texels = nullptr;
     // Per state: x and z steps (per column), the row increment, the step length
     // (<< 21), and for a step above the ground the state after it and the slope's factor.
@@ -276,18 +296,20 @@ struct ColumnMarch {
     int32_t px = 0, pz = 0, rayH = 0, slope = 0, rowStep = 0, state = 1;
     uint32_t depth = 0;
     int32_t m = 0; // the pixel of the last row drawn (row y1 at first)
-    // A sample under the ground that run() left to the caller: its cell's word 0,
-    // its height and its region, or -1 when regionFast must find it.
+    // A sample under the ground that run() left to the caller: its cell's word 0
+    // and its height.
     bool pending = false;
-    int32_t pendingTop = 0, pendingHeight = 0, pendingRegion = 0;
+    int32_t pendingTop = 0, pendingHeight = 0;
     // The map row of the last sample drawn in this render (none at first).
     int32_t sampleRow = -1;
 
     // Fills the tables that hold for the whole frame.
-    void setRowIncrement(int32_t invF) {
+    void begin(const MarchFrame* f) {
+        frame = f;
+        rowLimit = f->stride * (f->y0 + 1);
         for (int32_t s = 0; s < 10; ++s) {
             const int32_t level = s >> 1, free = s & 1;
-            rowInc[s] = static_cast<int32_t>(static_cast<uint32_t>(invF) << level);
+            rowInc[s] = static_cast<int32_t>(static_cast<uint32_t>(f->invF) << level);
             length[s] = 1u << (level + 21);
             const bool twice = free && level < 4;
             afterAbove[s] = 2 * (level + twice) + 1;
@@ -307,28 +329,39 @@ struct ColumnMarch {
     }
 
     // Marches on (first drawing the pending sample with `texels`) until a sample
-    // to draw lies in another region or one only regionAt can tell: true, with that
-    // sample pending; or until the column ends: false, m the topmost drawn row's pixel.
+    // to draw lies where only regionAt can tell the region: true, with that sample
+    // pending; or until the column ends: false, m the topmost drawn row's pixel.
     // kWalkRows: the map has rows whose answers depend on their walk (see
     // VpolyTerrain::hasWalkDependentRows); then the march follows the row of the
     // last sample drawn, which a well-formed map does not need.
     template <bool kWalkRows> [[gnu::noinline]] bool run();
+
+    // Marches column c and returns the first row its ground covers (y1 when none).
+    int32_t marchColumn(int32_t c);
+    // Marches columns [c0, c1) (at most 16) and paints their sky.
+    void marchColumns(int32_t c0, int32_t c1);
 };
 
 template <bool kWalkRows> bool ColumnMarch::run() {
-    const int32_t* const cells = this->cells;
-    int32_t* const pixels = this->pixels;
+    const MarchFrame& f = *frame;
+    const int32_t* const cells = f.cells;
+    const uint8_t* const squares = f.squares;
+    const int32_t* const* const regionTexels = f.regionTexels;
+    int32_t* const pixels = f.pixels;
+    const int32_t stride = f.stride;
     int32_t px = this->px, pz = this->pz, rayH = this->rayH, slope = this->slope, rowStep = this->rowStep;
     uint32_t depth = this->depth;
     size_t s = this->state; // an index into the state tables
     int32_t m = this->m;
     int32_t cellTop = pendingTop, h = pendingHeight;
     int32_t sampleRow = this->sampleRow;
+    const int32_t* texels = this->texels;
 
     // The rest of a draw step once the texels are known: texel, slope shade, and
     // the rows up to the ground's height; false when the column is full.
     const auto drawRows = [&]() __attribute__((always_inline)) {
-        uint32_t colour = static_cast<uint32_t>(texels[((pz >> 7) & 0xFC0) | ((px >> 13) & 63)]);
+        uint32_t colour = static_cast<uint32_t>(
+            texels[((static_cast<uint32_t>(pz) >> 7) & 0xFC0) | ((static_cast<uint32_t>(px) >> 13) & 63)]);
         if (cellTop & VpolyTerrain::kCellLevel)
             colour &= 0xFFFFFFu; // level ground: shading by 0 keeps the colour
         else
@@ -359,7 +392,11 @@ template <bool kWalkRows> bool ColumnMarch::run() {
         int32_t diff;
         // At or above the cell's highest corner the ray is above the ground.
         if (rayH >= cellTop) goto aboveGround;
-        h = blendHeight(cell, px, pz);
+        // A flat cell is its corners' height anywhere (word 0 holds it << 15).
+        if (cellTop & VpolyTerrain::kCellFlat)
+            h = cellTop >> 3;
+        else
+            h = blendHeight(cell, px, pz);
         diff = 8 * h - rayH;
         if (diff <= 0) {
         aboveGround:
@@ -384,26 +421,28 @@ template <bool kWalkRows> bool ColumnMarch::run() {
             continue;
         }
         static_assert(VpolyTerrain::kRegionSquaresPerRow == 2048);
-        int32_t r = squares[((pz >> 4) & 0xFF800) | ((px >> 13) & 0x7FF)];
-        // A crossing in the square: the map's region cache. Where rows depend on their
+        int32_t r = squares[((static_cast<uint32_t>(pz) >> 4) & 0xFF800) |
+                            ((static_cast<uint32_t>(px) >> 13) & 0x7FF)];
+        // A crossing in the square: the march's region cache. Where rows depend on their
         // walk, a cache hit and a lookup can answer differently, so the cache is used
         // only where the plain march's cache is on this row too (it holds the row of
         // the last sample drawn); else the caller asks regionAt, as the plain march would.
         if constexpr (kWalkRows) {
             const int32_t row = (pz >> 15) & 0x1FF;
-            if (r == 0xFF) r = row == sampleRow ? ground->cachedRegion(px, pz) : -1;
+            if (r == 0xFF) r = row == sampleRow ? f.ground->cachedRegion(px, pz, cache) : -1;
             sampleRow = row;
         } else if (r == 0xFF) {
-            r = ground->cachedRegion(px, pz);
+            r = f.ground->cachedRegion(px, pz, cache);
         }
-        if (r != region) {
+        if (r < 0) {
             this->px = px, this->pz = pz, this->rayH = rayH, this->slope = slope, this->rowStep = rowStep;
             this->depth = depth, this->state = static_cast<int32_t>(s), this->m = m;
             this->sampleRow = sampleRow;
             pending = true;
-            pendingTop = cellTop, pendingHeight = h, pendingRegion = r;
+            pendingTop = cellTop, pendingHeight = h;
             return true;
         }
+        texels = regionTexels[r];
         if (!drawRows()) break;
     }
 columnEnd:
@@ -411,6 +450,85 @@ columnEnd:
     this->sampleRow = sampleRow;
     pending = false;
     return false;
+}
+
+int32_t ColumnMarch::marchColumn(int32_t c) {
+    const MarchFrame& f = *frame;
+    const int32_t lateral = ((c - (f.stride >> 1)) * f.invF) >> 3;
+    const int32_t stepX = ((lateral * f.cosHeading) >> 15) - ((-f.sinHeading) >> 3);
+    const int32_t stepZ = ((lateral * f.sinHeading) >> 15) + ((-f.cosHeading) >> 3);
+    const int32_t t = f.startT;
+    const int32_t m0 = f.stride * f.y1 + c;
+    startColumn(f.cameraX + t * stepX, f.cameraZ + t * stepZ, stepX, stepZ, t,
+                8 * f.cameraY + t * f.bottomSlope, f.bottomSlope, t * f.invF, m0);
+    while (f.walkRows ? run<true>() : run<false>()) {
+        const int32_t r = f.ground->regionAt(px, pz, cache, cursors);
+        texels = f.regionTexels[r];
+    }
+    // m is the topmost drawn row's pixel (row y1 when none was drawn).
+    return (m - c) / f.stride;
+}
+
+void ColumnMarch::marchColumns(int32_t c0, int32_t c1) {
+    const MarchFrame& f = *frame;
+    constexpr int32_t kMost = 16;
+    int32_t starts[kMost], ends[kMost]; // each column's sky rows: [start, end)
+    const int32_t n = c1 - c0 < kMost ? c1 - c0 : kMost;
+    int32_t latestStart = 0, earliestEnd = f.y1;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t c = c0 + i;
+        int32_t top = f.tops[c];
+        if (top < f.y0) top = f.y0;
+        int32_t rowsLeft = f.y1;
+        if (top - 3 < f.y1) {
+            rowsLeft = marchColumn(c);
+            if (f.y0 == 0) f.tops[c] = static_cast<int16_t>(rowsLeft);
+        }
+        // Rows above the previous ground line hold sky already in the view's own store.
+        starts[i] = f.ownStore ? top : f.y0;
+        ends[i] = rowsLeft;
+        if (starts[i] > latestStart) latestStart = starts[i];
+        if (rowsLeft < earliestEnd) earliestEnd = rowsLeft;
+    }
+    // The sky: the rows every column needs row by row across the columns, the rest
+    // column by column.
+    int32_t* const pixels = f.pixels;
+    for (int32_t r = latestStart; r < earliestEnd; ++r) {
+        const int32_t colour = f.sky[r];
+        int32_t* row = pixels + static_cast<ptrdiff_t>(r) * f.stride + c0;
+        for (int32_t i = 0; i < n; ++i) row[i] = colour;
+    }
+    const bool band = latestStart < earliestEnd;
+    for (int32_t i = 0; i < n; ++i) {
+        int32_t* column = pixels + c0 + i;
+        const int32_t above = band ? latestStart : ends[i], below = band ? earliestEnd : ends[i];
+        for (int32_t r = starts[i]; r < above; ++r) column[static_cast<ptrdiff_t>(r) * f.stride] = f.sky[r];
+        for (int32_t r = below; r < ends[i]; ++r) column[static_cast<ptrdiff_t>(r) * f.stride] = f.sky[r];
+    }
+}
+
+// The texels of each region's ground picture, looked up once a render (by the
+// game thread: a picture look-up may load it, and counts references).
+void resolveTexels(MarchFrame& f, VpolyTerrain* ground, Vilib* pictures, Ref<Vpicture> (&held)[64]) {
+    const uint64_t inUse = ground->regionsInUse();
+    const int32_t* regionPictures = ground->regionPictures.data;
+    const int32_t count = ground->regionPictures.length;
+    for (int32_t r = 0; r < 64; ++r) {
+        f.regionTexels[r] = blackTexels();
+        if (!((inUse >> r) & 1) || !pictures || r >= count) continue;
+        // Regions that share a picture share its look-up.
+        int32_t same = 0;
+        while (same < r &&
+               !(((inUse >> same) & 1) && same < count && regionPictures[same] == regionPictures[r]))
+            ++same;
+        if (same < r) {
+            f.regionTexels[r] = f.regionTexels[same];
+            continue;
+        }
+        held[r] = pictures->getPicture(regionPictures[r]);
+        const Vpicture* p = held[r].get();
+        if (p && p->pixels.data && p->pixels.length >= 64 * 64) f.regionTexels[r] = p->pixels.data;
+    }
 }
 } // namespace
 
@@ -420,83 +538,173 @@ void Vterrain::renderColumns(const IntArray& target, int32_t stride, int32_t hei
 
     VpolyTerrain* ground = map.get();
     if (!ground->heights.data || ground->heights.length < 65536) return;
-    const uint8_t* grid = ground->heights.data;
     const int32_t* cells = ground->cellTable();
     const uint8_t* squares = ground->regionSquares();
-    const bool walkRows = ground->hasWalkDependentRows();
     if (!cells || !squares) {
         renderColumnsReference(target, stride, height, x0, y0, x1, y1);
         return;
     }
-    int32_t* pixels = target.data;
-    const int32_t* skyRows = sky.data;
-    int16_t* tops = columnTop.data;
-    const int32_t invF = 0x8000 / focalLength;
-    const int32_t bottomSlope = -((y1 - horizon) * invF);
+    MarchFrame f;
+    f.ground = ground;
+    f.cells = cells;
+    f.squares = squares;
+    f.pixels = target.data;
+    f.sky = sky.data;
+    f.tops = columnTop.data;
+    f.stride = stride;
+    f.y0 = y0, f.y1 = y1;
+    f.invF = 0x8000 / focalLength;
+    f.bottomSlope = -((y1 - horizon) * f.invF);
+    f.startT = gridHeightAt(ground->heights.data, m_x, m_z) + 10922 > m_y ? 128 : 32; // a low camera
+    f.cameraX = m_x, f.cameraY = m_y, f.cameraZ = m_z;
+    f.cosHeading = cosHeading, f.sinHeading = sinHeading;
+    f.ownStore = m_store.data != nullptr;
+    f.walkRows = ground->hasWalkDependentRows();
+    Ref<Vpicture> held[64];
+    resolveTexels(f, ground, library.get(), held);
     ground->cacheRow = static_cast<int32_t>(0x80000001u);
-    const bool lowCamera = gridHeightAt(grid, m_x, m_z) + 10922 > m_y;
-    const bool ownStore = m_store.data != nullptr;
-    const int32_t* regionPictures = ground->regionPictures.data;
-    const int32_t regionPictureCount = ground->regionPictures.length;
-    Vilib* pictures = library.get();
 
-    ColumnMarch march;
-    march.ground = ground;
-    march.cells = cells;
-    march.squares = squares;
-    march.pixels = pixels;
-    march.stride = stride;
-    march.rowLimit = stride * (y0 + 1);
-    Ref<Vpicture> picture;
-    march.setRowIncrement(invF);
+    // Columns go in groups of 16, 64 bytes of a row, so that no two threads write one
+    // cache line of a row (rows start on one when the stride is a multiple of 16).
+    constexpr int32_t kGroup = 16;
+    const int32_t firstGroup = x0 / kGroup;
+    const int32_t groups = (x1 - 1) / kGroup - firstGroup + 1;
+    const auto marchGroup = [&](ColumnMarch& march, int32_t g) {
+        const int32_t c0 = (firstGroup + g) * kGroup;
+        march.marchColumns(c0 > x0 ? c0 : x0, c0 + kGroup < x1 ? c0 + kGroup : x1);
+    };
 
-    for (int32_t c = x0; c < x1; ++c) {
-        int32_t top = tops[c];
-        if (top < y0) top = y0;
-        int32_t m = stride * y1 + c;
-        int32_t rowsLeft = y1;
-        if (top - 3 < y1) {
-            const int32_t lateral = ((c - (stride >> 1)) * invF) >> 3;
-            const int32_t stepX = ((lateral * cosHeading) >> 15) - ((-sinHeading) >> 3);
-            const int32_t stepZ = ((lateral * sinHeading) >> 15) + ((-cosHeading) >> 3);
-            const int32_t t = lowCamera ? 128 : 32;
-            march.startColumn(m_x + t * stepX, m_z + t * stepZ, stepX, stepZ, t, 8 * m_y + t * bottomSlope,
-                              bottomSlope, t * invF, m);
-            while (walkRows ? march.run<true>() : march.run<false>()) {
-                int32_t r = march.pendingRegion;
-                if (r < 0) r = ground->regionAt(march.px, march.pz);
-                if (r != march.region) {
-                    march.region = r;
-                    march.texels = groundTexels(pictures, regionPictures, regionPictureCount, r, picture);
-                    if (!march.texels) march.texels = blackTexels();
-                }
-            }
-            m = march.m;
-            // m is the topmost drawn row's pixel (row y1 when none was drawn).
-            rowsLeft = (m - c) / stride;
-            if (y0 == 0) tops[c] = static_cast<int16_t>(rowsLeft);
-        }
-        int32_t start = ownStore ? top : y0;
-        for (int32_t r = rowsLeft - 1; r >= start; --r) {
-            m -= stride;
-            pixels[m] = skyRows[r];
-        }
+    // Several threads when there are workers and the answers do not depend on the
+    // order of the lookups; each participant walks the rows with its own cache and
+    // a copy of the map's row cursors.
+    RenderWorkers* workers = renderWorkers.get();
+    const int32_t participants = workers ? workers->threads() : 1;
+    const int32_t cursorStride = (ground->rowCursor.length + 15) & ~15;
+    if (participants > 1 && groups > 1 && !f.walkRows && ground->rowCursor.data) {
+        if (m_cursorCopies.unallocated() || m_cursorCopies.length < participants * cursorStride)
+            m_cursorCopies = IntArray::create(participants * cursorStride);
     }
+    // Without memory for the cursor copies the march stays on this thread.
+    if (participants > 1 && groups > 1 && !f.walkRows && ground->rowCursor.data && m_cursorCopies.data &&
+        m_cursorCopies.length >= participants * cursorStride) {
+        struct alignas(64) Participant {
+            ColumnMarch march;
+            bool ready = false;
+        };
+        Participant marches[RenderWorkers::kMaxThreads];
+        int32_t* copies = m_cursorCopies.data;
+        const int32_t* cursors = ground->rowCursor.data;
+        const int32_t cursorCount = ground->rowCursor.length;
+        workers->run(groups, [&](int32_t who, int32_t g) {
+            Participant& p = marches[who];
+            if (!p.ready) {
+                p.ready = true;
+                p.march.begin(&f);
+                p.march.cursors = copies + who * cursorStride;
+                std::copy(cursors, cursors + cursorCount, p.march.cursors);
+            }
+            marchGroup(p.march, g);
+        });
+        return;
+    }
+    // One thread: the map's own region walk, as the plain march takes it.
+    ColumnMarch march;
+    march.begin(&f);
+    march.cursors = ground->rowCursor.data;
+    for (int32_t g = 0; g < groups; ++g) marchGroup(march, g);
+    ground->cacheRegion = march.cache.region;
+    ground->cacheLo = march.cache.lo;
+    ground->cacheHi = march.cache.hi;
+    ground->cacheRow = march.cache.row;
 }
-
 void Vterrain::draw(const IntArray& target, int32_t stride, int32_t height, int32_t x0, int32_t y0,
                     int32_t x1, int32_t y1) {
     if (m_store.data) {
         if (m_render) {
             int32_t sx0 = x0 - m_left, sy0 = y0 - m_top, sx1 = x1 - m_left, sy1 = y1 - m_top;
             if (sx1 == m_width && sy1 == m_height) m_render = false;
-            renderColumns(m_store, m_width, m_height, sx0, sy0, sx1, sy1);
+            renderIntoStore(sx0, sy0, sx1, sy1);
         }
         Viewport::draw(target, stride, height, x0, y0, x1, y1);
     } else {
         renderColumns(target, stride, height, x0, y0, x1, y1);
     }
     drawPictureChildren(target, stride, height, x0, y0, x1, y1);
+}
+
+Vterrain::AheadKey Vterrain::aheadKey() const {
+    AheadKey key;
+    key.x = m_x, key.y = m_y, key.z = m_z, key.cosHeading = cosHeading, key.sinHeading = sinHeading;
+    key.horizon = horizon, key.focalLength = focalLength, key.width = m_width, key.height = m_height;
+    key.sky = sky.data, key.columnTop = columnTop.data, key.store = m_store.data;
+    key.map = map.get(), key.mapVersion = map ? map->version() : 0, key.library = library.get();
+    return key;
+}
+
+bool Vterrain::renderAhead() {
+    const int32_t w = m_width, h = m_height;
+    if (!map || !map->regionSquares() || map->hasWalkDependentRows()) return false;
+    if (m_ahead.length != w * h || !m_ahead.data) m_ahead = IntArray::create(w * h);
+    if (m_aheadReady.length != w || !m_aheadReady.data) {
+        m_aheadFrom = ShortArray::create(w);
+        m_aheadTops = ShortArray::create(w);
+        m_aheadReady = ByteArray::create(w);
+    }
+    if (!m_ahead.data || !m_aheadFrom.data || !m_aheadTops.data || !m_aheadReady.data) {
+        m_ahead = IntArray();
+        m_aheadReady = ByteArray();
+        return false;
+    }
+    // Rows a render leaves alone keep what the store holds.
+    renderWorkers->run(renderWorkers->threads(), [&](int32_t, int32_t band) {
+        const int32_t from = h * band / renderWorkers->threads(),
+                      to = h * (band + 1) / renderWorkers->threads();
+        std::memcpy(m_ahead.data + static_cast<ptrdiff_t>(from) * w,
+                    m_store.data + static_cast<ptrdiff_t>(from) * w, static_cast<size_t>(to - from) * w * 4);
+    });
+    std::copy(columnTop.data, columnTop.data + w, m_aheadFrom.data);
+    renderColumns(m_ahead, w, h, 0, 0, w, h);
+    std::copy(columnTop.data, columnTop.data + w, m_aheadTops.data);
+    std::copy(m_aheadFrom.data, m_aheadFrom.data + w, columnTop.data);
+    std::fill(m_aheadReady.data, m_aheadReady.data + w, uint8_t{1});
+    m_aheadKey = aheadKey();
+    return true;
+}
+
+void Vterrain::renderIntoStore(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    const int32_t w = m_width, h = m_height;
+    const int32_t cx0 = x0 > 0 ? x0 : 0, cx1 = x1 < w ? x1 : w;
+    const bool aheadUsable = m_aheadReady.data && m_aheadReady.length == w;
+    const bool band = renderWorkers && renderWorkers->threads() > 1 && y0 <= 0 && y1 >= h && cx0 < cx1 &&
+                      (cx0 > 0 || cx1 < w) && columnTop.length == w && sky.length == h &&
+                      m_store.length == w * h;
+    if (!band || (!(aheadUsable && m_aheadKey == aheadKey()) && !renderAhead())) {
+        // Columns rendered now are no longer what the image rendered ahead holds.
+        if (aheadUsable && cx0 < cx1) std::fill(m_aheadReady.data + cx0, m_aheadReady.data + cx1, uint8_t{0});
+        renderColumns(m_store, w, h, x0, y0, x1, y1);
+        return;
+    }
+    // Runs of columns, taken from the image or (rendered since, or their top changed)
+    // rendered now.
+    for (int32_t c = cx0; c < cx1;) {
+        const bool take = m_aheadReady[c] && columnTop[c] == m_aheadFrom[c];
+        int32_t end = c + 1;
+        while (end < cx1 && (m_aheadReady[end] && columnTop[end] == m_aheadFrom[end]) == take) ++end;
+        if (take) {
+            // A band's few pixels a row: copied in line rather than by a call each.
+            const int32_t n = end - c;
+            for (int32_t y = 0; y < h; ++y) {
+                int32_t* to = m_store.data + static_cast<ptrdiff_t>(y) * w + c;
+                const int32_t* from = m_ahead.data + static_cast<ptrdiff_t>(y) * w + c;
+                for (int32_t k = 0; k < n; ++k) to[k] = from[k];
+            }
+            std::copy(m_aheadTops.data + c, m_aheadTops.data + end, columnTop.data + c);
+        } else {
+            renderColumns(m_store, w, h, c, 0, end, h);
+        }
+        std::fill(m_aheadReady.data + c, m_aheadReady.data + end, uint8_t{0});
+        c = end;
+    }
 }
 
 void Vterrain::drawPictureChildren(const IntArray& target, int32_t stride, int32_t height, int32_t x0,

@@ -14,8 +14,8 @@ std::atomic<LowMemoryHook> g_lowMemoryHook{nullptr};
 std::atomic<std::thread::id> g_hookThread{};
 
 // Asks the hook to release `size` bytes; false when there is no hook for this
-// thread or it can free nothing more. The hook takes the size as the 32-bit value
-// the game always passed: sizes past 32 bits go as the unrepresentable marker.
+// thread or it can free nothing more. The hook takes the size as a 32-bit value:
+// a size past 32 bits goes as the unrepresentable marker.
 bool releaseMemory(std::size_t size) {
     LowMemoryHook hook = g_lowMemoryHook.load(std::memory_order_acquire);
     if (!hook || g_hookThread.load(std::memory_order_relaxed) != std::this_thread::get_id()) return false;

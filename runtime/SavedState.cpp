@@ -39,13 +39,13 @@ void SavedState::load(Vdisplay& display, CampaignState& campaign) {
     const char* why = nullptr;
     FileRead read = saveFolder() ? display.readSaveFile(kFileName, data, &why) : FileRead::Unreadable;
     if (read == FileRead::Whole) {
-        campaign.side = getEntry(0);
-        campaign.enemiesLeft = getEntry(3);
-        campaign.front = getEntry(1);
-        campaign.soundOff = getEntry(5) != 0;
-        campaign.difficulty = getEntry(2);
+        campaign.side = getEntry(SaveEntry::Side);
+        campaign.enemiesLeft = getEntry(SaveEntry::EnemiesLeft);
+        campaign.front = getEntry(SaveEntry::Front);
+        campaign.soundOff = getEntry(SaveEntry::SoundOff) != 0;
+        campaign.difficulty = getEntry(SaveEntry::Difficulty);
         if (campaign.difficulty < 0 || campaign.difficulty > 2) campaign.difficulty = 0;
-        keepsMissionPlace = getEntry(10) != 0;
+        keepsMissionPlace = getEntry(SaveEntry::PlayerX) != 0;
     } else if (read == FileRead::Unreadable) {
         savingOff = true;
         if (saveFolder()) reportSaveProblem(why, "; playing without saving");
@@ -53,26 +53,26 @@ void SavedState::load(Vdisplay& display, CampaignState& campaign) {
     if (campaign.side == 0) {
         campaign.side = 1;
         campaign.front = 0;
-        setEntry(8, 20);
-        setEntry(9, 20);
-        setEntry(7, 40);
+        setEntry(SaveEntry::PlayerFuel, kFreshFuel);
+        setEntry(SaveEntry::PlayerRounds, kFreshRounds);
+        setEntry(SaveEntry::PlayerDamage, kFreshDamage);
     }
 }
 
 bool SavedState::save(Vdisplay& display, const CampaignState& campaign, const PlayerState& player,
                       bool missionInProgress) {
     const bool keep = keepsMissionPlace && missionInProgress;
-    setEntry(0, campaign.side);
-    setEntry(2, campaign.difficulty);
-    if (!keep) setEntry(3, campaign.enemiesLeft);
-    setEntry(1, campaign.front);
-    setEntry(5, campaign.soundOff ? 1 : 0);
-    setEntry(7, player.damage);
-    setEntry(8, player.fuel >> 15);
-    setEntry(9, player.rounds);
+    setEntry(SaveEntry::Side, campaign.side);
+    setEntry(SaveEntry::Difficulty, campaign.difficulty);
+    if (!keep) setEntry(SaveEntry::EnemiesLeft, campaign.enemiesLeft);
+    setEntry(SaveEntry::Front, campaign.front);
+    setEntry(SaveEntry::SoundOff, campaign.soundOff ? 1 : 0);
+    setEntry(SaveEntry::PlayerDamage, player.damage);
+    setEntry(SaveEntry::PlayerFuel, player.fuel >> 15);
+    setEntry(SaveEntry::PlayerRounds, player.rounds);
     if (!keep) {
-        setEntry(10, missionInProgress ? player.x >> 15 : 0);
-        setEntry(11, player.z >> 15);
+        setEntry(SaveEntry::PlayerX, missionInProgress ? player.x >> 15 : 0);
+        setEntry(SaveEntry::PlayerZ, player.z >> 15);
     }
     if (!missionInProgress) keepsMissionPlace = false;
     if (savingOff) return false;

@@ -4,14 +4,36 @@
 #include "runtime/CountedArray.h"
 #include "runtime/Vdisplay.h"
 
-// The 24-byte saved state "korvane": twelve unsigned 16-bit little-endian entries.
-//
-//   0 side  1 front  2 difficulty  3 enemies left  4 reserved  5 sound off
-//   6 reserved  7 player damage  8 fuel (whole units)  9 rounds
-//  10 player x (whole units; 0 = no mission in progress)  11 player z
-//
-// The application keeps the block and its own copies of the values; this class
-// holds the block and the rules for turning it into values and back.
+// The 24-byte saved state "korvane": twelve unsigned 16-bit little-endian entries,
+// entry i at byte 2i. The application keeps the block and its own copies of the
+// values; SavedState holds the block and the rules for turning it into values
+// and back.
+
+// The entries of the block, by index (getEntry, setEntry).
+namespace SaveEntry {
+enum : int32_t {
+    Side = 0,         // 1 Allied, 2 German, 3 Soviet; 0 in a new file
+    Front = 1,        // the campaign's front line
+    Difficulty = 2,   // 0 .. 2
+    EnemiesLeft = 3,  // enemy tanks still to destroy in the current mission
+    Reserved4 = 4,    // not used by the game, carried through unchanged
+    SoundOff = 5,     // 1 when sound is switched off, else 0
+    Reserved6 = 6,    // not used by the game, carried through unchanged
+    PlayerDamage = 7, // the player's damage
+    PlayerFuel = 8,   // the player's fuel in whole units
+    PlayerRounds = 9, // the player's rounds
+    PlayerX = 10,     // the player's x in whole units; 0 when no mission is in progress
+    PlayerZ = 11,     // the player's z in whole units
+    Count = 12,
+};
+} // namespace SaveEntry
+
+// A fresh player's supplies: a new campaign starts with them, and each fresh
+// mission tops the player's tank up to them (damage down to, rounds and fuel up to).
+inline constexpr int32_t kFreshDamage = 40; // armour 10
+inline constexpr int32_t kFreshRounds = 20;
+inline constexpr int32_t kFreshFuel = 20; // whole units
+
 struct CampaignState {
     int32_t side = 0;
     int32_t front = 0;
@@ -30,7 +52,7 @@ struct PlayerState {
 
 class SavedState {
 public:
-    static constexpr int32_t kSize = 24;
+    static constexpr int32_t kSize = 2 * SaveEntry::Count;
     static constexpr const char* kFileName = "korvane";
 
     // Entry i: byte 2i + 256 x byte 2i+1 (0..65535).
@@ -41,7 +63,8 @@ public:
     // Reads the file into a fresh block. When the whole file was read, `campaign`
     // takes side, enemies left, front, sound off and difficulty (outside 0..2
     // becomes 0); otherwise it is left as it was. When side is then 0, a fresh
-    // Allied campaign starts: side 1, front 0, and entries 8, 9, 7 = 20, 20, 40.
+    // Allied campaign starts: side 1, front 0, and a fresh player's fuel, rounds
+    // and damage in the block.
     // A short file still leaves the bytes it had in the block. Without memory
     // for the block the program stops (fatalOutOfMemory).
     //
@@ -51,11 +74,11 @@ public:
     // saving (savingOff), said once on stderr. So is a run whose saved state has
     // no folder (setNoSaveFolder; the shell has said so).
     void load(Vdisplay& display, CampaignState& campaign);
-    // Writes every value into the block (reserved entries 4 and 6 keep what was
-    // read), with entry 10 = 0 when missionInProgress is false, and writes the
-    // file. While keepsMissionPlace holds, entries 3, 10 and 11 keep what the
-    // block has (a new game, missionInProgress false, still writes entry 10 as 0
-    // and ends the keeping). Returns whether the file was written; with savingOff
+    // Writes every value into the block (the reserved entries keep what was read),
+    // with PlayerX = 0 when missionInProgress is false, and writes the file. While
+    // keepsMissionPlace holds, EnemiesLeft, PlayerX and PlayerZ keep what the block
+    // has (a new game, missionInProgress false, still writes PlayerX as 0 and ends
+    // the keeping). Returns whether the file was written; with savingOff
     // only the block changes. A failed write is reported on stderr, naming the
     // file and the reason (each distinct line once).
     bool save(Vdisplay& display, const CampaignState& campaign, const PlayerState& player,
@@ -67,7 +90,7 @@ public:
     ByteArray data = ByteArray::create(kSize);
     // The run plays without saving: the file must be kept as it is.
     bool savingOff = false;
-    // The loaded file holds a mission in progress (entry 10 not 0) and no
+    // The loaded file holds a mission in progress (PlayerX not 0) and no
     // mission has been set up since: its place and enemy count are kept, so
     // quitting before resuming it does not lose it.
     bool keepsMissionPlace = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "runtime/Assert.h"
 #include "runtime/Clock.h"
 
 namespace {
@@ -42,10 +43,25 @@ void Viewport::draw(const IntArray& target, int32_t w, int32_t h, int32_t x0, in
     x1 = std::min({x1, m_right, m_left + m_width, w});
     y1 = std::min({y1, m_bottom, m_top + m_height, h, target.length / w});
     if (x0 >= x1 || y0 >= y1) return;
-    for (int32_t y = y0; y < y1; ++y)
-        std::memmove(target.data + static_cast<int64_t>(y) * w + x0,
-                     m_store.data + static_cast<int64_t>(y - m_top) * m_width + (x0 - m_left),
-                     static_cast<size_t>(x1 - x0) * 4);
+    const auto copyRows = [&](int32_t from, int32_t to) {
+        for (int32_t y = from; y < to; ++y)
+            std::memmove(target.data + static_cast<int64_t>(y) * w + x0,
+                         m_store.data + static_cast<int64_t>(y - m_top) * m_width + (x0 - m_left),
+                         static_cast<size_t>(x1 - x0) * 4);
+    };
+    // A large copy into another array goes to the render workers in bands of rows.
+    const int64_t bytes = static_cast<int64_t>(x1 - x0) * (y1 - y0) * 4;
+    const int32_t bands =
+        renderWorkers && target.data != m_store.data
+            ? static_cast<int32_t>(std::min<int64_t>(renderWorkers->threads(), bytes / kCopyBand))
+            : 1;
+    if (bands <= 1) {
+        copyRows(y0, y1);
+        return;
+    }
+    renderWorkers->run(bands, [&](int32_t, int32_t band) {
+        copyRows(y0 + (y1 - y0) * band / bands, y0 + (y1 - y0) * (band + 1) / bands);
+    });
 }
 
 void Viewport::invalidate(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
@@ -78,6 +94,7 @@ void Viewport::recordDirty(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
         i = -4; // the union may now touch an earlier entry: scan again from the first
     }
     if (m_dirtyCount + 4 > kMaxDirty * 4) return;
+    KORVANE_ASSERT(m_dirtyCount % 4 == 0 && m_dirtyCount + 4 <= m_dirty.length);
     list[m_dirtyCount] = x0;
     list[m_dirtyCount + 1] = y0;
     list[m_dirtyCount + 2] = x1;
@@ -106,6 +123,8 @@ void Viewport::present(const IntArray& store, int32_t w, int32_t h, int32_t x0, 
 
 void Viewport::flush() {
     if (!isRunning()) return;
+    // Woken now, the workers are up by the time layout is done and the drawing needs them.
+    if (renderWorkers && !m_parent) renderWorkers->expectWork();
     Rect rects[kMaxDirty];
     int32_t count = 0;
     IntArray store;
@@ -241,6 +260,7 @@ void Viewport::pushKey(int32_t k) {
     int32_t write = m_keyWrite.load(std::memory_order_relaxed); // only this thread writes it
     int32_t next = write + 1 == kKeyRingSize ? 0 : write + 1;
     if (next == m_keyRead.load(std::memory_order_acquire)) return; // full: the slot is still unread
+    KORVANE_ASSERT(write >= 0 && write < kKeyRingSize && m_keyQueue.length == kKeyRingSize);
     m_keyQueue[write] = static_cast<uint8_t>(k);
     m_keyWrite.store(next, std::memory_order_release);
 }
@@ -258,6 +278,7 @@ void Viewport::keyDown(int32_t k) {
 int32_t Viewport::nextKey() {
     int32_t read = m_keyRead.load(std::memory_order_relaxed); // only this thread writes it
     if (read == m_keyWrite.load(std::memory_order_acquire)) return 0;
+    KORVANE_ASSERT(read >= 0 && read < kKeyRingSize);
     int32_t k = static_cast<int8_t>(m_keyQueue[read]);
     m_keyRead.store(read + 1 == kKeyRingSize ? 0 : read + 1, std::memory_order_release);
     return k;

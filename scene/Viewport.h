@@ -7,6 +7,8 @@
 #include "runtime/CountedArray.h"
 #include "runtime/Ref.h"
 #include "runtime/Vdisplay.h"
+#include "scene/GameKeys.h"
+#include "scene/RenderWorkers.h"
 #include "scene/Vsprite.h"
 
 // A scene node that owns a 32-bit pixel store (0xRRGGBB in the low 24 bits, a
@@ -39,6 +41,7 @@ public:
 
     // Copies the store into target: the part of (x0, y0, x1, y1) inside this
     // viewport's bounds and inside the target. Children are already in the store.
+    // With render workers, a large copy is shared out between them in bands of rows.
     void draw(const IntArray& target, int32_t w, int32_t h, int32_t x0, int32_t y0, int32_t x1,
               int32_t y1) override;
     // A nested viewport passes the rectangle to its parent. A root one clips it
@@ -111,6 +114,10 @@ public:
     int32_t dirtyCount() const { return m_dirtyCount / 4; }
 
     Ref<Vdisplay> m_shell;
+    // Worker threads that may share the drawing (null: the game thread alone). A
+    // root viewport wakes them at the start of a flush when they were busy in the
+    // last one; the views drawn in it hand them their work.
+    Ref<RenderWorkers> renderWorkers;
     std::array<std::atomic<uint32_t>, 2> m_keyBits{};
     ByteArray m_keyQueue;
     std::atomic<int32_t> m_keyRead{0};
@@ -126,9 +133,12 @@ public:
     IntArray m_dirty;
     int32_t m_dirtyCount = 0;
 
+    // The least a band of a copy shared out between render workers holds, in bytes.
+    static constexpr int64_t kCopyBand = 256 * 1024;
     static constexpr int32_t kKeyRingSize = 10;
     static constexpr int32_t kMaxDirty = 32;
-    static constexpr int32_t kHeldKeyLimit = 57;
+    // The highest code that can be held: every game key, "9" the last.
+    static constexpr int32_t kHeldKeyLimit = kDigit9;
 
 protected:
     // Draws the node tree into the store for one rectangle (the store must be

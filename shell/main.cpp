@@ -13,6 +13,7 @@
 #include "runtime/Diagnostics.h"
 #include "runtime/Version.h"
 #include "shell/core/DataFolderSearch.h"
+#include "shell/core/RenderThreads.h"
 #include "shell/headless/HeadlessRun.h"
 #include "shell/sdl/DesktopShell.h"
 #include "shell/sdl/FatalDialog.h"
@@ -29,6 +30,8 @@ const char kUsage[] =
     "  --device KIND      pocketpc (tap layout, default), smartphone (keypad layout) or qwerty\n"
     "                     (keypad layout with letter keys for the digits)\n"
     "  --mute             no sound\n"
+    "  --threads N        threads drawing the frame (default: the cores available, at most 8; 1: one);\n"
+    "                     the frames are the same with any number\n"
     "  --help             this text\n"
     "  --version          the game's version\n"
     "\n"
@@ -85,115 +88,163 @@ bool parseInt(const char* text, int64_t lo, int64_t hi, int64_t& out) {
     fatalProblem(2, "bad value for", option.c_str(), ("'" + std::string(value) + "'").c_str());
 }
 
-} // namespace
+// The value of a whole-number option, in [lo, hi]; anything else ends the program.
+int64_t numberValue(const char* option, const char* value, int64_t lo, int64_t hi) {
+    int64_t n = 0;
+    if (!parseInt(value, lo, hi, n)) badValue(option, value);
+    return n;
+}
 
-int main(int argc, char** argv) {
-    HeadlessOptions options;
-    const std::vector<std::string> dataFolders = dataFolderCandidates(executableFolder(argv[0]));
+// What the command line asks for, as far as it has been read.
+struct CommandLine {
+    HeadlessOptions headless; // the headless run's, and what both kinds of run take
+    DesktopOptions window;    // what only the window takes
+    bool headlessRun = false;
     bool dataGiven = false;
-    DesktopOptions desktop;
-    bool headless = false;
     // The first option given that only a window, or only a headless run, takes.
     std::string windowOnly, headlessOnly;
+
+    static void firstOnly(std::string& first, const std::string& option) {
+        if (first.empty()) first = option;
+    }
+};
+
+// Which kind of run an option belongs to.
+enum class Scope { Both, Window, Headless };
+
+// One option: its name, what its value is (null when it takes none; a missing
+// value is said as "needs ..."), which runs take it, and what it sets.
+struct Option {
+    const char* name;
+    const char* needs;
+    Scope scope;
+    void (*apply)(CommandLine& line, const char* option, const char* value);
+};
+
+void applySize(CommandLine& line, const char* option, const char* value) {
+    if (std::strcmp(value, "auto") == 0) {
+        line.window.autoSize = 1;
+        CommandLine::firstOnly(line.windowOnly, "--size auto");
+        return;
+    }
+    int w = 0, h = 0;
+    char x = 0, extra = 0;
+    if (std::sscanf(value, "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w < 64 ||
+        h < 64 || w > 4096 || h > 4096)
+        badValue(option, value);
+    line.headless.width = line.window.width = w;
+    line.headless.height = line.window.height = h;
+    line.window.autoSize = 0;
+}
+
+void applyDevice(CommandLine& line, const char* option, const char* value) {
+    if (std::strcmp(value, "pocketpc") == 0) {
+        line.headless.deviceName = "PocketPC";
+    } else if (std::strcmp(value, "smartphone") == 0) {
+        line.headless.deviceName = "Smartphone";
+    } else if (std::strcmp(value, "qwerty") == 0) {
+        line.headless.deviceName = "Smartphone";
+        line.window.qwerty = true;
+    } else {
+        badValue(option, value);
+    }
+}
+
+void applyThreads(CommandLine& line, const char* option, const char* value) {
+    const int32_t threads = parseRenderThreads(value);
+    if (threads == 0) badValue(option, value);
+    line.headless.threads = line.window.threads = threads;
+}
+
+const Option kOptions[] = {
+    {"--headless", nullptr, Scope::Both,
+     [](CommandLine& line, const char*, const char*) { line.headlessRun = true; }},
+    {"--data", "a folder", Scope::Both,
+     [](CommandLine& line, const char*, const char* v) {
+         line.headless.dataFolder = v;
+         line.dataGiven = true;
+     }},
+    {"--size", "WxH", Scope::Both, applySize},
+    {"--device", "pocketpc, smartphone or qwerty", Scope::Both, applyDevice},
+    {"--mute", nullptr, Scope::Both,
+     [](CommandLine& line, const char*, const char*) { line.headless.mute = true; }},
+    {"--threads", "a number", Scope::Both, applyThreads},
+    {"--scale", "a number", Scope::Window,
+     [](CommandLine& line, const char* o, const char* v) {
+         line.window.scale = static_cast<int32_t>(numberValue(o, v, 1, 16));
+     }},
+    {"--fullscreen", nullptr, Scope::Window,
+     [](CommandLine& line, const char*, const char*) { line.window.fullscreen = 1; }},
+    {"--config", "a file", Scope::Window,
+     [](CommandLine& line, const char*, const char* v) { line.window.configPath = v; }},
+    {"--seed", "a number", Scope::Headless,
+     [](CommandLine& line, const char* o, const char* v) {
+         line.headless.seed = static_cast<uint32_t>(numberValue(o, v, 0, 0xFFFFFFFFLL));
+     }},
+    {"--script", "a file", Scope::Headless,
+     [](CommandLine& line, const char*, const char* v) { line.headless.scriptPath = v; }},
+    {"--frames", "a number", Scope::Headless,
+     [](CommandLine& line, const char* o, const char* v) {
+         line.headless.frames = static_cast<int32_t>(numberValue(o, v, 0, 0x7FFFFFFF));
+     }},
+    {"--dump", "a folder", Scope::Headless,
+     [](CommandLine& line, const char*, const char* v) { line.headless.dumpFolder = v; }},
+    {"--dump-every", "a number", Scope::Headless,
+     [](CommandLine& line, const char* o, const char* v) {
+         line.headless.dumpEvery = static_cast<int32_t>(numberValue(o, v, 1, 0x7FFFFFFF));
+     }},
+    {"--audio-out", "a file", Scope::Headless,
+     [](CommandLine& line, const char*, const char* v) { line.headless.audioOut = v; }},
+};
+
+// Reads every option into `line`; a bad one ends the program with one line and
+// status 2. False when the line asked for --help or --version, which are answered here.
+bool readCommandLine(int argc, char** argv, const std::vector<std::string>& dataFolders, CommandLine& line) {
     for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto value = [&](const char* what) -> const char* {
-            if (i + 1 >= argc) fatalProblem(2, "option", arg.c_str(), (std::string("needs ") + what).c_str());
-            const char* v = argv[++i];
-            if (!*v) badValue(arg, v);
-            return v;
-        };
-        auto only = [&](std::string& first, const std::string& option) {
-            if (first.empty()) first = option;
-        };
-        int64_t n = 0;
+        const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             printUsage(dataFolders);
-            return 0;
-        } else if (arg == "--version") {
-            std::printf("korvane %s\n", gameVersion());
-            return 0;
-        } else if (arg == "--headless") {
-            headless = true;
-        } else if (arg == "--data") {
-            options.dataFolder = value("a folder");
-            dataGiven = true;
-        } else if (arg == "--size" && i + 1 < argc && std::string(argv[i + 1]) == "auto") {
-            ++i;
-            desktop.autoSize = 1;
-            only(windowOnly, "--size auto");
-        } else if (arg == "--scale") {
-            const char* v = value("a number");
-            if (!parseInt(v, 1, 16, n)) badValue(arg, v);
-            desktop.scale = static_cast<int32_t>(n);
-            only(windowOnly, arg);
-        } else if (arg == "--fullscreen") {
-            desktop.fullscreen = 1;
-            only(windowOnly, arg);
-        } else if (arg == "--config") {
-            desktop.configPath = value("a file");
-            only(windowOnly, arg);
-        } else if (arg == "--size") {
-            const char* v = value("WxH");
-            int w = 0, h = 0;
-            char x = 0, extra = 0;
-            if (std::sscanf(v, "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w < 64 ||
-                h < 64 || w > 4096 || h > 4096)
-                badValue(arg, v);
-            options.width = desktop.width = w;
-            options.height = desktop.height = h;
-            desktop.autoSize = 0;
-        } else if (arg == "--seed") {
-            const char* v = value("a number");
-            if (!parseInt(v, 0, 0xFFFFFFFFLL, n)) badValue(arg, v);
-            options.seed = static_cast<uint32_t>(n);
-            only(headlessOnly, arg);
-        } else if (arg == "--script") {
-            options.scriptPath = value("a file");
-            only(headlessOnly, arg);
-        } else if (arg == "--frames") {
-            const char* v = value("a number");
-            if (!parseInt(v, 0, 0x7FFFFFFF, n)) badValue(arg, v);
-            options.frames = static_cast<int32_t>(n);
-            only(headlessOnly, arg);
-        } else if (arg == "--dump") {
-            options.dumpFolder = value("a folder");
-            only(headlessOnly, arg);
-        } else if (arg == "--dump-every") {
-            const char* v = value("a number");
-            if (!parseInt(v, 1, 0x7FFFFFFF, n)) badValue(arg, v);
-            options.dumpEvery = static_cast<int32_t>(n);
-            only(headlessOnly, arg);
-        } else if (arg == "--audio-out") {
-            options.audioOut = value("a file");
-            only(headlessOnly, arg);
-        } else if (arg == "--device") {
-            const char* v = value("pocketpc, smartphone or qwerty");
-            if (std::strcmp(v, "pocketpc") == 0)
-                options.deviceName = "PocketPC";
-            else if (std::strcmp(v, "smartphone") == 0)
-                options.deviceName = "Smartphone";
-            else if (std::strcmp(v, "qwerty") == 0) {
-                options.deviceName = "Smartphone";
-                desktop.qwerty = true;
-            } else
-                badValue(arg, v);
-        } else if (arg == "--mute") {
-            options.mute = true;
-        } else {
-            fatalProblem(2, "unknown option", arg.c_str(), "try --help");
+            return false;
         }
+        if (arg == "--version") {
+            std::printf("korvane %s\n", gameVersion());
+            return false;
+        }
+        const Option* option = nullptr;
+        for (const Option& o : kOptions)
+            if (arg == o.name) option = &o;
+        if (!option) fatalProblem(2, "unknown option", arg.c_str(), "try --help");
+        const char* value = nullptr;
+        if (option->needs) {
+            if (i + 1 >= argc)
+                fatalProblem(2, "option", arg.c_str(), (std::string("needs ") + option->needs).c_str());
+            value = argv[++i];
+            if (!*value) badValue(arg, value);
+        }
+        option->apply(line, option->name, value);
+        if (option->scope == Scope::Window) CommandLine::firstOnly(line.windowOnly, arg);
+        if (option->scope == Scope::Headless) CommandLine::firstOnly(line.headlessOnly, arg);
     }
-    if (headless && !windowOnly.empty())
-        fatalProblem(2, "option", windowOnly.c_str(), "only for the window, not with --headless");
-    if (!headless && !headlessOnly.empty())
-        fatalProblem(2, "option", headlessOnly.c_str(), "only with --headless");
+    return true;
+}
+
+// Refuses an option the kind of run asked for does not take, with one line and status 2.
+void checkCombination(const CommandLine& line) {
+    if (line.headlessRun && !line.windowOnly.empty())
+        fatalProblem(2, "option", line.windowOnly.c_str(), "only for the window, not with --headless");
+    if (!line.headlessRun && !line.headlessOnly.empty())
+        fatalProblem(2, "option", line.headlessOnly.c_str(), "only with --headless");
     // Nothing is played with --mute, so a capture would only ever hold silence.
-    if (options.mute && !options.audioOut.empty())
+    if (line.headless.mute && !line.headless.audioOut.empty())
         fatalProblem(2, "option", "--audio-out", "not with --mute");
-    // A player who starts the window game from a menu never sees stderr.
-    if (!headless) showFatalMessagesInDialogs();
-    if (!dataGiven) {
+}
+
+// Settles the data folder: the one --data names, else the first of dataFolders
+// that holds the game's data; a folder without usable data ends the program
+// with status 2.
+void settleDataFolder(CommandLine& line, const std::vector<std::string>& dataFolders) {
+    HeadlessOptions& options = line.headless;
+    if (!line.dataGiven) {
         options.dataFolder = findDataFolder(dataFolders);
         std::error_code error;
         if (!std::filesystem::is_regular_file(std::filesystem::path(options.dataFolder) / "app0.bin", error))
@@ -204,8 +255,22 @@ int main(int argc, char** argv) {
     requireUsableDataFolder(options.dataFolder.c_str());
     // Only the build tree's data folder (beside the executable) or one named by
     // --data takes the saved state; an installed game saves in the XDG folder.
-    options.dataInstalled = !dataGiven && options.dataFolder != dataFolders.front();
-    if (!headless) {
+    options.dataInstalled = !line.dataGiven && options.dataFolder != dataFolders.front();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> dataFolders = dataFolderCandidates(executableFolder(argv[0]));
+    CommandLine line;
+    if (!readCommandLine(argc, argv, dataFolders, line)) return 0;
+    checkCombination(line);
+    // A player who starts the window game from a menu never sees stderr.
+    if (!line.headlessRun) showFatalMessagesInDialogs();
+    settleDataFolder(line, dataFolders);
+    HeadlessOptions& options = line.headless;
+    if (!line.headlessRun) {
+        DesktopOptions& desktop = line.window;
         desktop.dataFolder = options.dataFolder;
         desktop.dataInstalled = options.dataInstalled;
         desktop.deviceName = options.deviceName;

@@ -1,17 +1,13 @@
 #include "ui/Vmenu.h"
 
+#include "scene/GameKeys.h"
+
 bool pocketPcLayout = false;
 uint32_t panelBackgroundColour = 0x80404080;
 
 namespace {
 constexpr fixed kHighlighted = 0x8000;
 constexpr fixed kDimmed = 0x4000;
-
-constexpr int32_t kUp = 3;
-constexpr int32_t kDown = 4;
-constexpr int32_t kSelect = 5;
-constexpr int32_t kNewline = 10;
-constexpr int32_t kSpace = 32;
 
 Vsprite* leafOf(Vsprite* item) {
     if (!item || !item->m_firstChild) return item;

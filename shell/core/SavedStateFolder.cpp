@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -10,6 +9,7 @@
 
 #include "runtime/Diagnostics.h"
 #include "runtime/Files.h"
+#include "shell/core/XdgFolder.h"
 
 namespace {
 
@@ -50,10 +50,7 @@ std::string makeFolder(const std::string& folder) {
 } // namespace
 
 std::string fallbackSaveFolder() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && *xdg) return std::string(xdg) + "/korvane";
-    const char* home = std::getenv("HOME");
-    return std::string(home && *home ? home : ".") + "/.local/share/korvane";
+    return xdgFolder("XDG_DATA_HOME", ".local/share");
 }
 
 std::string savedStateFolder(const std::string& dataFolder, std::string* whyNot) {

@@ -93,6 +93,12 @@ bool SoundMixer::isPlaying(const char* path) const {
     return false;
 }
 
+void SoundMixer::playWave(const char* name) {
+    char path[kMaxPath];
+    const std::string file = std::string(name) + ".wav";
+    if (resolvePath(file.c_str(), path)) play(path);
+}
+
 void SoundMixer::play(const char* path) {
     if (m_open) {
         uint32_t position = m_output->position();

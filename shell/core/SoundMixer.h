@@ -29,6 +29,9 @@ public:
     // the sound or the mix buffers cannot be had, the sound is not played (and not
     // remembered: the next request loads it again).
     void play(const char* path);
+    // Plays the wave the game names: the data folder's file name + ".wav" (as
+    // resolvePath finds it), through play. Nothing when no path can be made.
+    void playWave(const char* name);
     // Fills the free buffers from the playing sounds and writes them out.
     void feed();
     // Stops and closes the output and forgets every loaded sound.

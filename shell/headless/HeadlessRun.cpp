@@ -11,6 +11,7 @@
 #include "runtime/Clock.h"
 #include "runtime/Diagnostics.h"
 #include "runtime/Files.h"
+#include "shell/core/RenderThreads.h"
 #include "shell/core/SavedStateFolder.h"
 
 HeadlessGameDisplay::HeadlessGameDisplay(const std::string& audioOut, bool mute)
@@ -23,10 +24,7 @@ HeadlessGameDisplay::~HeadlessGameDisplay() {
 
 void HeadlessGameDisplay::playWave(const char* name) {
     HeadlessDisplay::playWave(name);
-    if (m_mute) return;
-    char path[kMaxPath];
-    std::string file = std::string(name) + ".wav";
-    if (resolvePath(file.c_str(), path)) m_mixer->play(path);
+    if (!m_mute) m_mixer->playWave(name);
 }
 
 void HeadlessGameDisplay::finishAudio() {
@@ -78,7 +76,8 @@ int HeadlessRun::run() {
     theApp = new App();
     m_app = theApp.get();
     m_app->setShell(m_display.get());
-    m_app->setSize(m_options.width, m_options.height);
+    m_app->setRenderThreads(m_options.threads > 0 ? m_options.threads : defaultRenderThreads());
+    m_app->input().resize(m_options.width, m_options.height);
     setVirtualSleepHook(&HeadlessRun::onSleep, this);
     m_app->run();
     setVirtualSleepHook(nullptr, nullptr);
@@ -135,38 +134,31 @@ void HeadlessRun::deliverDueEvents() {
     const auto& events = m_script.events();
     while (m_nextEvent < events.size() && events[m_nextEvent].time <= now) {
         const KeyEvent& e = events[m_nextEvent++];
+        GameInput& input = m_app->input();
         switch (e.kind) {
         case KeyEvent::Kind::Down:
-            m_app->tapX = 0;
-            m_app->tapY = 0;
-            m_app->keyDown(e.code);
+            input.press(e.code);
             break;
         case KeyEvent::Kind::Up:
-            m_app->keyUp(e.code);
+            input.release(e.code);
             break;
         case KeyEvent::Kind::Tap:
-            m_app->tapX = e.x;
-            m_app->tapY = e.y;
-            m_app->keyDown(5);
-            break;
         case KeyEvent::Kind::Release:
-            m_app->tapX = e.x;
-            m_app->tapY = e.y;
-            m_app->keyUp(5);
+            input.tap(e.x, e.y, e.kind == KeyEvent::Kind::Tap);
             break;
         case KeyEvent::Kind::Stop:
-            m_app->m_stopped = 1;
+            input.stop();
             break;
         }
     }
-    if (!events.empty() && m_nextEvent >= events.size() && now >= m_script.endTime()) m_app->m_stopped = 1;
+    if (!events.empty() && m_nextEvent >= events.size() && now >= m_script.endTime()) m_app->input().stop();
 }
 
 void HeadlessRun::countFrame() {
     // Every paced wait ends a frame, whether or not the picture changed.
     ++m_frames;
     if (m_dumping && m_options.dumpEvery > 0 && m_frames % m_options.dumpEvery == 0) dumpFrame();
-    if (m_options.frames >= 0 && m_frames >= m_options.frames) m_app->m_stopped = 1;
+    if (m_options.frames >= 0 && m_frames >= m_options.frames) m_app->input().stop();
 }
 
 void HeadlessRun::dumpFrame() {

@@ -29,6 +29,7 @@ struct HeadlessOptions {
     std::string audioOut;                // WAV file of everything played; empty for none
     const char* deviceName = "PocketPC"; // a string literal: the display interns it
     bool mute = false;                   // nothing is played (a capture holds silence)
+    int32_t threads = 0;                 // threads drawing the frame; 0: defaultRenderThreads()
 };
 
 // The display of a headless game: the recording headless display, with the
@@ -61,8 +62,8 @@ private:
 // whenever the game sleeps, frames are counted (every wait of the frame pacing
 // ends one) and dumped, and the run stops after the frame limit, at a script's
 // "stop" or at the time of its last event; a script without events plays
-// kDefaultFrames unless a limit is set. A key press clears the tap position, as
-// the desktop shell does, so a key after a tap is not taken for another tap there.
+// kDefaultFrames unless a limit is set. The script's events, the size and every
+// stop reach the game through its GameInput, as the desktop's input does.
 //
 // Every output is checked before the game starts: the frame folder is made when
 // missing and must take new files, the capture file must be writable. A write

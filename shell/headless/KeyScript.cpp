@@ -7,16 +7,10 @@
 #include <sstream>
 
 #include "runtime/Files.h"
+#include "scene/GameKeys.h"
 
 namespace {
 constexpr uint32_t kPressLength = 50;
-
-struct Name {
-    const char* name;
-    int32_t code;
-};
-constexpr Name kNames[] = {{"left", 1}, {"right", 2}, {"up", 3},     {"down", 4},  {"fire", 5}, {"select", 5},
-                           {"soft", 6}, {"back", 7},  {"space", 32}, {"hash", 35}, {"star", 42}};
 
 bool number(const std::string& word, int64_t& value) {
     if (word.empty()) return false;
@@ -27,9 +21,8 @@ bool number(const std::string& word, int64_t& value) {
 } // namespace
 
 int32_t KeyScript::codeOf(const std::string& name) {
-    for (const Name& n : kNames)
-        if (name == n.name) return n.code;
-    if (name.size() == 1 && name[0] >= '0' && name[0] <= '9') return name[0];
+    const int32_t named = gameKeyCode(name);
+    if (named >= 0) return named;
     int64_t v = 0;
     if (name.size() > 1 && number(name, v) && v >= -128 && v <= 127) return static_cast<int32_t>(v);
     return -1;

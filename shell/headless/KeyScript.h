@@ -11,8 +11,9 @@
 //   <ms> tap <x> <y>        stylus down at (x, y) and up 50 ms later
 //   <ms> stop               end the run
 //
-// <ms> is the time since the start of the run; <key> is a game key name (left,
-// right, up, down, fire, soft, back, space, hash, star, 0 .. 9) or a number.
+// <ms> is the time since the start of the run; <key> is a game key name, as the
+// settings file names it too (left, right, up, down, fire or select, soft, back,
+// space, hash, star, menu, view, aim, 0 .. 9), or a code from -128 to 127.
 // Blank lines and lines starting with '#' are ignored.
 struct KeyEvent {
     enum class Kind { Down, Up, Tap, Release, Stop };
@@ -38,7 +39,7 @@ public:
     // Time of the last event (0 for an empty script).
     uint32_t endTime() const { return m_events.empty() ? 0 : m_events.back().time; }
 
-    // The game code of a key name or number; -1 when it is neither.
+    // The game code of a key name (gameKeyCode) or number; -1 when it is neither.
     static int32_t codeOf(const std::string& name);
 
 private:

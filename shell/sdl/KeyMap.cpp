@@ -1,38 +1,32 @@
 #include "shell/sdl/KeyMap.h"
 
-namespace {
-struct Name {
-    const char* name;
-    int32_t code;
-};
-constexpr Name kNames[] = {{"left", 1},   {"right", 2}, {"up", 3},    {"down", 4},   {"fire", 5},
-                           {"select", 5}, {"soft", 6},  {"back", 7},  {"space", 32}, {"hash", 35},
-                           {"star", 42},  {"menu", 48}, {"view", 51}, {"aim", 57}};
-} // namespace
+#include "scene/GameKeys.h"
 
 KeyMap::KeyMap(bool qwerty) {
     const KeyBinding defaults[] = {
-        {SDLK_BACKSPACE, 7}, {SDLK_ESCAPE, 7}, {SDLK_RETURN, 5}, {SDLK_KP_ENTER, 5}, {SDLK_F1, 5},
-        {SDLK_F2, 6},        {SDLK_SPACE, 32}, {SDLK_LEFT, 1},   {SDLK_UP, 3},       {SDLK_RIGHT, 2},
-        {SDLK_DOWN, 4},      {SDLK_F8, 42},    {SDLK_F9, 35},
+        {SDLK_BACKSPACE, kBack}, {SDLK_ESCAPE, kBack}, {SDLK_RETURN, kSelect}, {SDLK_KP_ENTER, kSelect},
+        {SDLK_F1, kSelect},      {SDLK_F2, kSoft},     {SDLK_SPACE, kSpace},   {SDLK_LEFT, kLeft},
+        {SDLK_UP, kUp},          {SDLK_RIGHT, kRight}, {SDLK_DOWN, kDown},     {SDLK_F8, kStar},
+        {SDLK_F9, kHash},
     };
     m_keys.assign(std::begin(defaults), std::end(defaults));
-    for (int32_t d = 0; d <= 8; ++d) m_keys.push_back({SDLK_0 + d, 48 + d});
+    for (int32_t d = 0; d <= 8; ++d) m_keys.push_back({SDLK_0 + d, kDigit0 + d});
     const SDL_Keycode keypad[10] = {SDLK_KP_0, SDLK_KP_1, SDLK_KP_2, SDLK_KP_3, SDLK_KP_4,
                                     SDLK_KP_5, SDLK_KP_6, SDLK_KP_7, SDLK_KP_8, SDLK_KP_9};
-    for (int32_t d = 0; d <= 9; ++d) m_keys.push_back({keypad[d], 48 + d});
+    for (int32_t d = 0; d <= 9; ++d) m_keys.push_back({keypad[d], kDigit0 + d});
     if (qwerty) {
-        const KeyBinding letters[] = {{SDLK_a, 42}, {SDLK_g, 35}, {SDLK_w, 49}, {SDLK_e, 50},
-                                      {SDLK_r, 51}, {SDLK_s, 52}, {SDLK_d, 53}, {SDLK_f, 54},
-                                      {SDLK_z, 55}, {SDLK_x, 56}, {SDLK_c, 57}, {SDLK_SLASH, 48}};
+        const KeyBinding letters[] = {{SDLK_a, kStar},   {SDLK_g, kHash},   {SDLK_w, kDigit1},
+                                      {SDLK_e, kDigit2}, {SDLK_r, kDigit3}, {SDLK_s, kDigit4},
+                                      {SDLK_d, kDigit5}, {SDLK_f, kDigit6}, {SDLK_z, kDigit7},
+                                      {SDLK_x, kDigit8}, {SDLK_c, kDigit9}, {SDLK_SLASH, kDigit0}};
         m_keys.insert(m_keys.end(), std::begin(letters), std::end(letters));
     }
     const ButtonBinding buttons[] = {
-        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, 1}, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 2},
-        {SDL_CONTROLLER_BUTTON_DPAD_UP, 3},   {SDL_CONTROLLER_BUTTON_DPAD_DOWN, 4},
-        {SDL_CONTROLLER_BUTTON_A, 5},         {SDL_CONTROLLER_BUTTON_B, 7},
-        {SDL_CONTROLLER_BUTTON_X, 51},        {SDL_CONTROLLER_BUTTON_Y, 57},
-        {SDL_CONTROLLER_BUTTON_START, 6},
+        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, kLeft}, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, kRight},
+        {SDL_CONTROLLER_BUTTON_DPAD_UP, kUp},     {SDL_CONTROLLER_BUTTON_DPAD_DOWN, kDown},
+        {SDL_CONTROLLER_BUTTON_A, kFire},         {SDL_CONTROLLER_BUTTON_B, kBack},
+        {SDL_CONTROLLER_BUTTON_X, kDigit3},       {SDL_CONTROLLER_BUTTON_Y, kDigit9},
+        {SDL_CONTROLLER_BUTTON_START, kSoft},
     };
     m_buttons.assign(std::begin(buttons), std::end(buttons));
 }
@@ -50,26 +44,25 @@ int32_t KeyMap::codeForButton(SDL_GameControllerButton button) const {
     return 0;
 }
 
+bool KeyMap::mayBind(SDL_Keycode key, int32_t code) {
+    return !((key == SDLK_RETURN && code != kSelect) || (key == SDLK_ESCAPE && code != kBack));
+}
+
 void KeyMap::bindKey(SDL_Keycode key, int32_t code) {
     // Return and escape keep select and back whatever they are named for.
-    if ((key == SDLK_RETURN && code != 5) || (key == SDLK_ESCAPE && code != 7)) return;
-    m_keys.push_back({key, code});
+    if (mayBind(key, code)) m_keys.push_back({key, code});
 }
 
 void KeyMap::bindButton(SDL_GameControllerButton button, int32_t code) {
     m_buttons.push_back({button, code});
 }
 
-void KeyMap::clearCode(int32_t code) {
+void KeyMap::clearKeys(int32_t code) {
     std::erase_if(m_keys, [&](const KeyBinding& b) {
         return b.code == code && b.key != SDLK_RETURN && b.key != SDLK_ESCAPE;
     });
-    std::erase_if(m_buttons, [&](const ButtonBinding& b) { return b.code == code; });
 }
 
-int32_t KeyMap::codeForName(const std::string& name) {
-    for (const Name& n : kNames)
-        if (name == n.name) return n.code;
-    if (name.size() == 1 && name[0] >= '0' && name[0] <= '9') return name[0];
-    return -1;
+void KeyMap::clearButtons(int32_t code) {
+    std::erase_if(m_buttons, [&](const ButtonBinding& b) { return b.code == code; });
 }

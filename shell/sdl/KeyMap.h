@@ -27,13 +27,12 @@ public:
     // escape are never bound to another code than select and back.
     void bindKey(SDL_Keycode key, int32_t code);
     void bindButton(SDL_GameControllerButton button, int32_t code);
-    // Removes every binding of the game code but the fixed ones (return, escape).
-    void clearCode(int32_t code);
-
-    // The game code of a name used in the settings file: left, right, up, down,
-    // fire, soft, back, space, hash, star, menu ("0"), view ("3"), aim ("9"), or a
-    // digit "0".."9"; -1 otherwise.
-    static int32_t codeForName(const std::string& name);
+    // Whether the key may be bound to the code: return and escape only to select and back.
+    static bool mayBind(SDL_Keycode key, int32_t code);
+    // Removes every key bound to the game code but the fixed ones (return, escape).
+    void clearKeys(int32_t code);
+    // Removes every controller button bound to the game code.
+    void clearButtons(int32_t code);
 
 private:
     struct KeyBinding {

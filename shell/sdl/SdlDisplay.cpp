@@ -2,9 +2,6 @@
 
 #include <SDL.h>
 #include <chrono>
-#include <string>
-
-#include "runtime/Files.h"
 
 uint32_t SdlDisplay::paintEventType() {
     static const uint32_t type = SDL_RegisterEvents(1);
@@ -71,10 +68,7 @@ void SdlDisplay::releasePaints() {
 }
 
 void SdlDisplay::playWave(const char* name) {
-    if (m_mute) return;
-    char path[kMaxPath];
-    std::string file = std::string(name) + ".wav";
-    if (resolvePath(file.c_str(), path)) m_mixer->play(path);
+    if (!m_mute) m_mixer->playWave(name);
 }
 
 void SdlDisplay::stopSound() {

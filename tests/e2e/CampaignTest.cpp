@@ -108,16 +108,16 @@ TEST_P(CampaignEnd, ShowsTheEndAndRestarts) {
                endScreen = true;
                overlay = showing(app, 38);
                columnAtEnd = app.battleColumn;
-               press(app, 5);
+               press(app, kFire);
            },
            700);
     d.when([](App& app) { return findMenu(app, "New Game") != nullptr; },
            [&](App& app) {
                savedAtEnd = data.readSave();
                labels = menuLabels(findMenu(app, "New Game"));
-               press(app, 7);
+               press(app, kBack);
            });
-    d.when([](App&) { return true; }, [](App& app) { press(app, 48); }, 300);
+    d.when([](App&) { return true; }, [](App& app) { press(app, kDigit0); }, 300);
     d.when([](App&) { return true; }, [&](App& app) { stillInMenu = findMenu(app, "New Game") != nullptr; },
            300);
     ASSERT_EQ(game.play(d), 0);

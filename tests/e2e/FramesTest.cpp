@@ -65,7 +65,7 @@ TEST_F(Frames, SplashMenuBriefingMissionAndMap) {
         briefingShown, [&](App&) { briefing = frameNow(); }, 600);
     d.leaveBriefing();
     d.inMissionDo([&](App&) { mission = frameNow(); }, 1500);
-    d.inMissionDo([](App& app) { press(app, 51); });
+    d.inMissionDo([](App& app) { press(app, kDigit3); });
     d.when([](App& app) { return app.map->hasParent(); }, [&](App&) { mapView = frameNow(); }, 500);
     ASSERT_EQ(game.play(d), 0);
     ASSERT_TRUE(d.finished()) << "stuck at step " << d.position();

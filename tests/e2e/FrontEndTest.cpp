@@ -164,7 +164,7 @@ TEST(MainMenu, BackResumesACampaignInProgress) {
            [&](App& app) {
                labels = menuLabels(findMenu(app, "New Game"));
                highlighted = currentLabel(findMenu(app, "New Game"));
-               press(app, 7);
+               press(app, kBack);
            });
     d.when(briefingShown, [](App&) {});
     ASSERT_EQ(game.play(d, 20000), 0);
@@ -207,26 +207,27 @@ TEST(HelpScreen, ScrollsByPagesAndCloses) {
         const int32_t lh = defaultFont->lineHeight();
         page = (app.m_height / lh - 1) * lh;
         note(app);
-        press(app, 4);
+        press(app, kDown);
     });
-    // Each step notes the page's offset, then acts: a key, or a tap at (100, y).
+    // Each step notes the page's offset, then acts: a key, or (tapY not 0) a tap at (100, tapY).
     auto step = [&](int32_t key, int32_t tapY) {
         d.when(
             shown,
             [&, key, tapY](App& app) {
                 note(app);
                 if (tapY) {
-                    app.tapX = 100;
-                    app.tapY = tapY;
+                    app.input().tap(100, tapY, true);
+                    app.input().tap(100, tapY, false);
+                } else {
+                    press(app, key);
                 }
-                press(app, key);
             },
             100);
     };
-    for (int i = 0; i < 4; ++i) step(4, 0);
-    for (int i = 0; i < 6; ++i) step(3, 0);
-    step(5, 310); // the bottom quarter: down
-    step(5, 160); // the middle: close
+    for (int i = 0; i < 4; ++i) step(kDown, 0);
+    for (int i = 0; i < 6; ++i) step(kUp, 0);
+    step(0, 310); // the bottom quarter: down
+    step(0, 160); // the middle: close
     d.when([](App& app) { return findMenu(app, "New Game") != nullptr; }, [&](App&) { menuBack = true; });
     ASSERT_EQ(game.play(d), 0);
     ASSERT_TRUE(d.finished()) << "stuck at step " << d.position();
@@ -250,6 +251,51 @@ TEST(HelpScreen, ScrollsByPagesAndCloses) {
     ASSERT_EQ(offsets.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(offsets[i], expected[i]) << "step " << i;
     EXPECT_TRUE(menuBack);
+}
+
+// A help page shown again is drawn whole, as it was first shown: the first page
+// after a page down and back up is the first page, pixel for pixel, the text's
+// drop shadow included where the page's redraw is cut into bands.
+TEST(HelpScreen, APageShownAgainIsThePageFirstShown) {
+    TempDataFolder data;
+    GameRun game(data);
+    // The help page is up at `offset` with no key waiting; -1 stands for any page
+    // after the first.
+    auto shownAt = [](fixed offset) {
+        return [offset](App& app) {
+            for (Vsprite* n = app.m_firstChild.get(); n; n = n->m_next.get())
+                if (auto* t = dynamic_cast<Vtext*>(n); t && t->m_depth == -2 && !app.hasKey())
+                    return offset < 0 ? t->m_offsetY < 0 : t->m_offsetY == offset;
+            return false;
+        };
+    };
+    auto screen = [&game] {
+        std::vector<uint32_t> pixels = game.run().display()->screen();
+        for (uint32_t& p : pixels) p &= 0xFFFFFF;
+        return pixels;
+    };
+    std::vector<uint32_t> first, again;
+    Driver d;
+    d.choose("New Game", "Help");
+    // Each page is given half a second: its rows are wiped in by then.
+    d.when(
+        shownAt(0),
+        [&](App& app) {
+            first = screen();
+            press(app, 4);
+        },
+        500);
+    d.when(
+        shownAt(-1), [](App& app) { press(app, 3); }, 500);
+    d.when(
+        shownAt(0), [&](App&) { again = screen(); }, 500);
+    ASSERT_EQ(game.play(d), 0);
+    ASSERT_TRUE(d.finished()) << "stuck at step " << d.position();
+    ASSERT_EQ(first.size(), 240u * 320u);
+    ASSERT_EQ(again.size(), first.size());
+    int32_t differing = 0;
+    for (size_t i = 0; i < first.size(); ++i) differing += first[i] != again[i];
+    EXPECT_EQ(differing, 0);
 }
 
 // The about panel: the title and the legal lines, each inside the panel and
@@ -284,7 +330,7 @@ TEST(AboutPanel, FitsTheScreenAndCloses) {
                        lines.push_back(t->getText()->text);
                        inside = inside && t->m_left >= panel->m_left && t->m_right <= panel->m_right;
                    }
-                   press(app, 5);
+                   press(app, kFire);
                },
                200);
         d.when([](App& app) { return findMenu(app, "New Game") != nullptr; }, [&](App&) { menuBack = true; });

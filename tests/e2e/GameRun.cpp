@@ -13,22 +13,11 @@
 namespace fs = std::filesystem;
 
 TempDataFolder::TempDataFolder() {
-    std::string pattern = (fs::temp_directory_path() / "korvane-e2e-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) m_path = pattern;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(KORVANE_DATA_DIR, error)) {
-        if (!entry.is_regular_file() || entry.path().filename() == "korvane") continue;
-        fs::copy_file(entry.path(), fs::path(m_path) / entry.path().filename(), error);
-    }
-}
-
-TempDataFolder::~TempDataFolder() {
-    std::error_code error;
-    if (!m_path.empty()) fs::remove_all(m_path, error);
+    copyDataFiles(KORVANE_DATA_DIR, path());
 }
 
 std::vector<int32_t> TempDataFolder::readSave() const {
-    std::ifstream in(fs::path(m_path) / "korvane", std::ios::binary);
+    std::ifstream in(m_folder / SavedState::kFileName, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (bytes.size() != 24) return {};
     std::vector<int32_t> entries(12);
@@ -38,7 +27,7 @@ std::vector<int32_t> TempDataFolder::readSave() const {
 }
 
 void TempDataFolder::writeSave(const std::array<int32_t, 12>& entries) const {
-    std::ofstream out(fs::path(m_path) / "korvane", std::ios::binary);
+    std::ofstream out(m_folder / SavedState::kFileName, std::ios::binary);
     for (int32_t v : entries) {
         out.put(static_cast<char>(v & 0xFF));
         out.put(static_cast<char>((v >> 8) & 0xFF));
@@ -120,8 +109,7 @@ bool inMission(App& app) {
 }
 
 void press(App& app, int32_t code) {
-    app.keyDown(code);
-    app.keyUp(code);
+    app.input().keystroke(code);
 }
 
 Driver& Driver::when(Condition condition, Action action, uint32_t afterMs) {
@@ -140,10 +128,10 @@ Driver& Driver::choose(const char* firstLabel, const char* label) {
     m_steps.push_back({[first](App& app) { return !app.hasKey() && findMenu(app, first.c_str()); },
                        [first, wanted](App& app) {
                            if (currentLabel(findMenu(app, first.c_str())) == wanted) {
-                               press(app, 5);
+                               press(app, kFire);
                                return true;
                            }
-                           press(app, 4);
+                           press(app, kDown);
                            return false;
                        },
                        0});
@@ -152,8 +140,8 @@ Driver& Driver::choose(const char* firstLabel, const char* label) {
 
 Driver& Driver::leaveBriefing() {
     // Past the briefing's key delay, one fire leaves it.
-    return when([](App& app) { return briefingShown(app) && !app.hasKey(); }, [](App& app) { press(app, 5); },
-                1100);
+    return when([](App& app) { return briefingShown(app) && !app.hasKey(); },
+                [](App& app) { press(app, kFire); }, 1100);
 }
 
 Driver& Driver::inMissionDo(Action action, uint32_t afterMs) {
@@ -209,9 +197,9 @@ int GameRun::play(Driver& driver, uint32_t limitMs) {
         if (watch) watch(*run);
         if (driver.finished() && m_finishedAt == 0) {
             m_finishedAt = now;
-            app->m_stopped = 1;
+            app->input().stop();
         }
-        if (now > limitMs) app->m_stopped = 1;
+        if (now > limitMs) app->input().stop();
     });
     return run->run();
 }

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "game/App.h"
+#include "scene/GameKeys.h"
 #include "shell/headless/HeadlessRun.h"
+#include "support/TempFolder.h"
 
 // Whole-game tests play the real game headless, in this process, against a
 // private copy of the built data folder, so saved states never leak between
@@ -19,18 +21,15 @@
 class TempDataFolder {
 public:
     TempDataFolder();
-    ~TempDataFolder();
-    TempDataFolder(const TempDataFolder&) = delete;
-    TempDataFolder& operator=(const TempDataFolder&) = delete;
 
-    const std::string& path() const { return m_path; }
+    const std::string& path() const { return m_folder.path(); }
     // The saved state's twelve entries; empty when there is no 24-byte file.
     std::vector<int32_t> readSave() const;
     // Writes a saved state of the twelve entries.
     void writeSave(const std::array<int32_t, 12>& entries) const;
 
 private:
-    std::string m_path;
+    TempFolder m_folder{"korvane-e2e"};
 };
 
 // A saved campaign in progress with a fresh player and no mission under way.

@@ -6,14 +6,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/GameRun.h"
+#include "scene/GameKeys.h"
 #include "shell/headless/KeyScript.h"
+#include "support/KeptInputs.h"
 
 namespace fs = std::filesystem;
 
@@ -83,14 +87,18 @@ TEST(KeyScript, NamesTheFirstBadLine) {
     }
 }
 
+// Every game key name the settings file takes works in a script too.
 TEST(KeyScript, KeyNamesAndNumbers) {
-    EXPECT_EQ(KeyScript::codeOf("left"), 1);
-    EXPECT_EQ(KeyScript::codeOf("select"), 5);
-    EXPECT_EQ(KeyScript::codeOf("back"), 7);
-    EXPECT_EQ(KeyScript::codeOf("star"), 42);
-    EXPECT_EQ(KeyScript::codeOf("0"), 48);
-    EXPECT_EQ(KeyScript::codeOf("9"), 57);
+    for (const GameKeyName& n : gameKeyNames()) {
+        KeyScript script;
+        std::string error;
+        ASSERT_TRUE(script.parse(std::string("100 press ") + n.name + "\n", error))
+            << n.name << ": " << error;
+        ASSERT_EQ(script.events().size(), 2u);
+        EXPECT_EQ(script.events()[0].code, n.code) << n.name;
+    }
     EXPECT_EQ(KeyScript::codeOf("78"), 78);
+    EXPECT_EQ(KeyScript::codeOf("-128"), -128);
     EXPECT_EQ(KeyScript::codeOf("128"), -1);
     EXPECT_EQ(KeyScript::codeOf("Fire"), -1);
     EXPECT_EQ(KeyScript::codeOf(""), -1);
@@ -101,22 +109,22 @@ TEST(KeyScript, KeyNamesAndNumbers) {
 TEST(HeadlessRun, AScriptWithoutEventsPlaysTheDefaultFrames) {
     TempDataFolder data;
     int32_t kept = 0;
-    for (const auto& entry : fs::directory_iterator(KORVANE_SOURCE_DIR "/tests/e2e/inputs")) {
-        if (entry.path().filename().string().rfind("no-events-", 0) != 0) continue;
+    for (const KeptInput& script : keptInputs("e2e", "no-events-")) {
         ++kept;
         HeadlessOptions options;
         options.dataFolder = data.path();
         options.mute = true;
-        options.scriptPath = entry.path().string();
+        options.scriptPath = script.path;
         HeadlessRun run(options);
-        EXPECT_EQ(run.run(), 0) << entry.path();
-        EXPECT_EQ(run.framesPlayed(), kDefaultFrames) << entry.path();
+        EXPECT_EQ(run.run(), 0) << script.name;
+        EXPECT_EQ(run.framesPlayed(), kDefaultFrames) << script.name;
     }
     EXPECT_GE(kept, 2);
 }
 
 TEST(KeyScript, ReadsOnlyRegularFilesOfBoundedSize) {
-    const fs::path big = fs::temp_directory_path() / ("korvane-big-" + std::to_string(::getpid()) + ".keys");
+    TempFolder temp("korvane-big");
+    const fs::path big = temp / "big.keys";
     std::ofstream(big) << "100 press fire\n";
     fs::resize_file(big, KeyScript::kMaxBytes + 1); // the rest reads as zero bytes
     KeyScript script;
@@ -126,10 +134,9 @@ TEST(KeyScript, ReadsOnlyRegularFilesOfBoundedSize) {
     fs::resize_file(big, 15); // just the line
     EXPECT_TRUE(script.load(big.c_str(), error)) << error;
     EXPECT_EQ(script.events().size(), 2u);
-    EXPECT_FALSE(script.load(fs::temp_directory_path().c_str(), error));
+    EXPECT_FALSE(script.load(temp.path().c_str(), error));
     EXPECT_EQ(error, "a folder, not a file");
     EXPECT_TRUE(script.events().empty());
-    fs::remove(big);
 }
 
 // The capture follows the virtual clock: a menu left alone for 20 s holds the
@@ -189,8 +196,9 @@ struct Outcome {
 
 // Runs a bash command line, in which $K is the executable, and reads its stderr.
 Outcome runShell(const std::string& command) {
-    const fs::path log = fs::temp_directory_path() / ("korvane-stderr-" + std::to_string(::getpid()));
-    const fs::path script = log.string() + ".sh";
+    TempFolder temp("korvane-stderr");
+    const fs::path log = temp / "stderr";
+    const fs::path script = temp / "command.sh";
     std::ofstream(script) << "K='" << korvane() << "'\n"
                           << command << " >/dev/null 2>'" << log.string() << "'\n";
     const int status = std::system(("bash '" + script.string() + "'").c_str());
@@ -198,8 +206,6 @@ Outcome runShell(const std::string& command) {
     out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::ifstream in(log);
     for (std::string line; std::getline(in, line);) out.lines.push_back(line);
-    fs::remove(log);
-    fs::remove(script);
     return out;
 }
 
@@ -323,6 +329,31 @@ TEST(Executable, AWriteThatFailsDuringTheRunIsReportedOnce) {
         EXPECT_EQ(out.lines[0].rfind(c.line, 0), 0u) << out.lines[0];
         EXPECT_EQ(data.readSave().size(), 12u) << c.output;
     }
+}
+
+// The output and exit status of a command line of the executable.
+std::pair<std::string, int> run(const std::string& arguments) {
+    std::string output;
+    FILE* pipe = popen((korvane() + " " + arguments + " 2>&1").c_str(), "r");
+    if (!pipe) return {"", -1};
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    const int status = pclose(pipe);
+    return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+TEST(Executable, ThreadCountsMustBeWholeNumbersFromOne) {
+    TempDataFolder data;
+    const std::string dataArg = " --data " + data.path();
+    for (const char* bad : {"0", "-1", "two", "''"}) {
+        const auto [output, status] = run("--headless --frames 1 --threads " + std::string(bad) + dataArg);
+        EXPECT_EQ(status, 2) << bad;
+        EXPECT_EQ(output.rfind("korvane: bad value for --threads: ", 0), 0u) << output;
+    }
+    EXPECT_EQ(run("--headless --threads").second, 2);
+    // Above the cap is lowered to it, and plays.
+    EXPECT_EQ(run("--headless --mute --frames 5 --threads 200" + dataArg).second, 0);
+    EXPECT_NE(run("--help").first.find("--threads N"), std::string::npos);
 }
 
 // A scripted run of the executable writes the frames asked for and the saved state.

@@ -98,7 +98,7 @@ TEST(Mission, AnInterruptedMissionResumes) {
         GameRun first(data);
         Driver d;
         startMission(d);
-        d.inMissionDo([](App& app) { press(app, 3); }, 300); // drive off a little
+        d.inMissionDo([](App& app) { press(app, kUp); }, 300); // drive off a little
         d.inMissionDo(
             [](App& app) {
                 enemiesLeft = 7;
@@ -153,7 +153,7 @@ TEST(Mission, AMissionSurvivesAStartThatQuitsFromTheMainMenu) {
         GameRun first(data);
         Driver d;
         startMission(d);
-        d.inMissionDo([](App& app) { press(app, 3); }, 300);
+        d.inMissionDo([](App& app) { press(app, kUp); }, 300);
         d.inMissionDo([](App&) { enemiesLeft = 7; }, 1500);
         d.inMissionDo([](App&) {}, 200);
         ASSERT_EQ(first.play(d), 0);
@@ -339,9 +339,10 @@ TEST(Mission, TapsMapToDirectionsByThirds) {
         int32_t x, y, command;
     };
     // 240 x 320: thirds at x 80 / 160 and y 106 / 212.
-    const Case cases[] = {{5, 5, 3},     {235, 100, 3}, {120, 105, 3}, {5, 160, 1},   {79, 300, 1},
-                          {161, 160, 2}, {235, 110, 2}, {120, 213, 4}, {100, 300, 4}, {120, 160, 5},
-                          {80, 106, 5},  {160, 212, 5}, {230, 314, 48}};
+    const Case cases[] = {{5, 5, kUp},        {235, 100, kUp},    {120, 105, kUp},    {5, 160, kLeft},
+                          {79, 300, kLeft},   {161, 160, kRight}, {235, 110, kRight}, {120, 213, kDown},
+                          {100, 300, kDown},  {120, 160, kFire},  {80, 106, kFire},   {160, 212, kFire},
+                          {230, 314, kDigit0}};
     TempDataFolder data;
     data.writeSave(savedCampaign(1, 3));
     GameRun game(data);
@@ -352,16 +353,11 @@ TEST(Mission, TapsMapToDirectionsByThirds) {
     d.inMissionDo([](App&) {}, 500);
     for (const Case& c : cases) {
         d.when([](App& app) { return inMission(app) && app.player->command == 0 && !app.hasKey(); },
-               [c](App& app) {
-                   app.tapX = c.x;
-                   app.tapY = c.y;
-                   app.keyDown(5);
-               },
-               130);
+               [c](App& app) { app.input().tap(c.x, c.y, true); }, 130);
         d.when([](App& app) { return app.player->command != 0; },
                [&](App& app) {
                    got.push_back(app.player->command);
-                   app.keyUp(5);
+                   app.input().release(kFire);
                    panelAfterBar = app.panelOpen != 0;
                });
     }
@@ -382,19 +378,19 @@ TEST(Mission, AimModeReturnsToDrivingAfterASecondOfHeldUp) {
     uint32_t heldAt = 0, droveAt = 0, idleAim = 0;
     Driver d;
     startMission(d);
-    d.inMissionDo([](App& app) { press(app, 57); }, 300);
+    d.inMissionDo([](App& app) { press(app, kDigit9); }, 300);
     d.when([](App& app) { return app.player->aimMode == 1; }, [](App&) {});
     // Nothing held: aim mode stays for two seconds.
     d.when([](App& app) { return app.player->aimMode == 1; }, [&](App&) { idleAim = 1; }, 2000);
     d.when([](App&) { return true; },
            [&](App& app) {
-               app.keyDown(3);
+               app.input().press(kUp);
                heldAt = game.run().elapsed();
            });
     d.when([](App& app) { return app.player->aimMode == 0; },
            [&](App& app) {
                droveAt = game.run().elapsed();
-               app.keyUp(3);
+               app.input().release(kUp);
            });
     ASSERT_EQ(game.play(d), 0);
     ASSERT_TRUE(d.finished()) << "stuck at step " << d.position();
@@ -414,16 +410,16 @@ TEST(Mission, MapViewAndBack) {
     angle tilt = 0;
     Driver d;
     startMission(d);
-    d.inMissionDo([](App& app) { press(app, 57); }, 300);
+    d.inMissionDo([](App& app) { press(app, kDigit9); }, 300);
     d.when([](App& app) { return app.player->aimMode == 1 && app.aimHints->hasParent(); },
-           [](App& app) { press(app, 51); }, 200);
+           [](App& app) { press(app, kDigit3); }, 200);
     d.when([](App& app) { return app.map->hasParent(); },
            [&](App& app) {
                map = !app.view3d->hasParent();
                tilt = app.tilt;
                driving = app.player->aimMode == 0;
                driveBar = app.driveHints->hasParent() && !app.aimHints->hasParent();
-               press(app, 51);
+               press(app, kDigit3);
            },
            300);
     d.when([](App& app) { return app.view3d->hasParent(); },
@@ -446,7 +442,7 @@ TEST(Mission, FollowsAResize) {
     int32_t viewWidth = 0, viewHeight = 0, barRight = 0, barBottom = 0;
     Driver d;
     startMission(d);
-    d.inMissionDo([](App& app) { app.setSize(320, 240); }, 300);
+    d.inMissionDo([](App& app) { app.input().resize(320, 240); }, 300);
     d.inMissionDo(
         [&](App& app) {
             viewWidth = app.view3d->m_width;
@@ -475,24 +471,25 @@ TEST(Mission, HeldSelectRepeatsAMovementItem) {
     fixed speedThen = 0, speedLater = 0;
     Driver d;
     startMission(d);
-    d.inMissionDo([](App& app) { press(app, 48); }, 300);
+    d.inMissionDo([](App& app) { press(app, kDigit0); }, 300);
     // From "9 Aim", six items up is "2 Go".
     for (int i = 0; i < 6; ++i)
-        d.when([](App& app) { return app.panelOpen && !app.hasKey(); }, [](App& app) { press(app, 3); }, 100);
+        d.when([](App& app) { return app.panelOpen && !app.hasKey(); }, [](App& app) { press(app, kUp); },
+               100);
     d.when([](App& app) { return !app.hasKey(); },
            [&](App& app) {
-               item = app.driveHints->currentLeaf()->m_tag == 50 ? "2" : "?";
-               app.keyDown(5);
+               item = app.driveHints->currentLeaf()->m_tag == kDigit2 ? "2" : "?";
+               app.input().press(kFire);
                heldAt = game.run().elapsed();
            },
            100);
-    d.when([&](App& app) { return game.run().elapsed() - heldAt > 100 && app.player->command == 50; },
+    d.when([&](App& app) { return game.run().elapsed() - heldAt > 100 && app.player->command == kDigit2; },
            [&](App& app) {
                repeatedAt = game.run().elapsed();
                speedThen = app.player->speed;
            });
     d.when([](App&) { return true; }, [&](App& app) { speedLater = app.player->speed; }, 500);
-    d.when([](App&) { return true; }, [](App& app) { app.keyUp(5); });
+    d.when([](App&) { return true; }, [](App& app) { app.input().release(kFire); });
     ASSERT_EQ(game.play(d), 0);
     ASSERT_TRUE(d.finished()) << "stuck at step " << d.position();
     EXPECT_EQ(item, "2");
@@ -509,12 +506,12 @@ TEST(Mission, ZeroOpensThePanelThenTheMenu) {
     bool panel = false, hud = false, menu = false, back = false;
     Driver d;
     startMission(d);
-    d.inMissionDo([](App& app) { press(app, 48); }, 300);
+    d.inMissionDo([](App& app) { press(app, kDigit0); }, 300);
     d.when([](App& app) { return app.panelOpen != 0; },
            [&](App& app) {
                panel = true;
                hud = app.hud->hasParent();
-               press(app, 48);
+               press(app, kDigit0);
            },
            100);
     d.when([](App& app) { return findMenu(app, "New Game") != nullptr; }, [&](App&) { menu = true; });

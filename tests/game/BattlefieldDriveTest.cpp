@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "GameWorldFixture.h"
+#include "scene/GameKeys.h"
 #include "ui/Vswf.h"
 
 namespace gametest {
@@ -49,7 +50,7 @@ TEST_F(RealBattlefield, APlayerDrivesForTenSecondsFromEachStripAndAnEnemyReaches
             player->settle();
         }
         const fixed startX = player->m_x;
-        frame()->keyDown(3); // up, held
+        frame()->keyDown(kUp); // up, held
         frameStep(64, 3);
         fixed lowest = 0x7FFFFFFF;
         for (int frames = 0; frames < 10000 / 64; ++frames) {
@@ -58,7 +59,7 @@ TEST_F(RealBattlefield, APlayerDrivesForTenSecondsFromEachStripAndAnEnemyReaches
             lowest = std::min(lowest, player->m_y - ground);
             ASSERT_TRUE(player->hasParent()) << "west " << west;
         }
-        frame()->keyUp(3);
+        frame()->keyUp(kUp);
         EXPECT_GT(lowest, -0x8000) << "the tank sank more than a unit into the ground, west " << west;
         fixed travelled = west ? player->m_x - startX : startX - player->m_x;
         EXPECT_GT(travelled, 20 << 15) << "west " << west;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/DataFolderCheck.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -18,23 +19,13 @@ namespace fs = std::filesystem;
 // A private copy of the built data folder, which each case damages.
 class DataFolderCheck : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/korvane-check-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        for (const auto& entry : fs::directory_iterator(KORVANE_DATA_DIR))
-            if (entry.path().filename() != "korvane")
-                fs::copy(entry.path(), folder / entry.path().filename());
-    }
-    void TearDown() override {
-        ::chmod(folder.c_str(), 0755);
-        fs::remove_all(folder);
-    }
+    void SetUp() override { copyDataFiles(KORVANE_DATA_DIR, temp.path()); }
     std::string problems() const { return checkDataFolder(folder.c_str())->chars(); }
     std::string line(const std::string& name, const std::string& reason) const {
         return "korvane: data file " + (folder / name).string() + ": " + reason;
     }
-    fs::path folder;
+    TempFolder temp{"korvane-check"};
+    const fs::path folder = temp.path();
 };
 
 TEST_F(DataFolderCheck, TheBuiltFolderPassesAndEveryFileItHoldsIsRequired) {

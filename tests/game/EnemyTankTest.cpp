@@ -188,4 +188,35 @@ TEST(EnemyTank, PushesPassTheApproachOnAndOnlyThePlayerHearsThem) {
     EXPECT_EQ(p->m_velocity->z, 5 * kUnit);
 }
 
+// A push takes from one body exactly what it gives the other, whatever the
+// rounding of the approach component: offsets with a vertical part and
+// velocities that are not whole units.
+TEST(EnemyTank, PushesExchangeMomentumExactly) {
+    struct Case {
+        fixed dx, dy, dz; // the other tank's place relative to this one
+        fixed vx, vy, vz; // this tank's velocity; the other stands still
+    } cases[] = {
+        {3 * kUnit, kUnit, 0, 5 * kUnit + 123, -777, 0},
+        {2 * kUnit + 5, -kUnit / 3, kUnit + 17, 4 * kUnit + 1, 999, 3 * kUnit - 7},
+        {-kUnit, 2 * kUnit, -2 * kUnit - 9, -3 * kUnit - 11, 12345, -kUnit - 3},
+        {kUnit / 2, kUnit / 5, 3 * kUnit, 313, -4321, 6 * kUnit + 77},
+    };
+    for (const Case& c : cases) {
+        GameWorldFixture w;
+        w.addPlayer(100, 140, kEast);
+        Ref<Tank> a = w.addEnemy(100, 100, kEast);
+        Ref<Tank> b = w.addEnemy(100, 100, kEast);
+        b->setPosition(a->m_x + c.dx, a->m_y + c.dy, a->m_z + c.dz);
+        a->setVelocity(c.vx, c.vy, c.vz);
+        b->setVelocity(0, 0, 0);
+        SCOPED_TRACE(testing::Message() << "offset " << c.dx << ", " << c.dy << ", " << c.dz);
+        a->onCollide(b.get(), 512);
+        ASSERT_TRUE(a->collided); // the bodies approached
+        EXPECT_EQ(a->m_velocity->x - c.vx, -b->m_velocity->x);
+        EXPECT_EQ(a->m_velocity->y - c.vy, -b->m_velocity->y);
+        EXPECT_EQ(a->m_velocity->z - c.vz, -b->m_velocity->z);
+        EXPECT_NE(b->m_velocity->y, 0); // the vertical part is exchanged too
+    }
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "GameWorldFixture.h"
+#include "scene/GameKeys.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ TEST(PlayerTank, HoldingATurnOverHalfASecondDoublesTheRate) {
         p->aimMode = aim;
         auto angleNow = [&] { return aim ? p->turret->m_yaw : p->m_yaw; };
         int32_t perMs = aim ? 4 : 8;
-        w.view->keyDown(2); // right, held from the press on
+        w.view->keyDown(kRight); // right, held from the press on
         angle before = angleNow();
         w.frameStep(50, 2, false);
         EXPECT_EQ(angleNow() - before, perMs * 50);
@@ -94,7 +95,7 @@ TEST(PlayerTank, HoldingATurnOverHalfASecondDoublesTheRate) {
             w.frameStep(50, 0, false);
             EXPECT_EQ(angleNow() - before, (held > 500 ? 2 : 1) * perMs * 50) << held << " aim " << aim;
         }
-        w.view->keyUp(2);
+        w.view->keyUp(kRight);
         w.frameStep(50, 0, false);
         EXPECT_EQ(p->holdTime, 0);
     }
@@ -105,17 +106,17 @@ TEST(PlayerTank, ChangingDirectionTakesAFreshPress) {
     Tank* p = w.addPlayer(100, 100, kEast);
     // Reversing with "up" held: only the rolling resistance acts.
     p->speed = -200000;
-    w.view->keyDown(3);
+    w.view->keyDown(kUp);
     w.view->nextKey();
     w.frameStep(50, 0, false);
     EXPECT_EQ(p->speed, -200000 + 64 * 50);
     // A fresh press brakes.
     w.frameStep(50, 3, false);
     EXPECT_EQ(p->speed, -200000 + 64 * 50 + 2048 * 50 + 64 * 50);
-    w.view->keyUp(3);
+    w.view->keyUp(kUp);
     // Forward with "down" held: no braking beyond the resistance; a press brakes to 0, not below.
     p->speed = 50000;
-    w.view->keyDown(4);
+    w.view->keyDown(kDown);
     w.frameStep(50, 0, false);
     EXPECT_EQ(p->speed, 50000 - 64 * 50);
     w.frameStep(50, 4, false);
@@ -128,13 +129,13 @@ TEST(PlayerTank, ChangingDirectionTakesAFreshPress) {
     EXPECT_EQ(p->speed, -2048 * 50 + 64 * 50);
     w.frameStep(50, 0, false);
     EXPECT_EQ(p->speed, -2 * 2048 * 50 + 2 * 64 * 50);
-    w.view->keyUp(4);
+    w.view->keyUp(kDown);
 }
 
 TEST(PlayerTank, DrivingMovesAlongTheHeadingAndUsesFuel) {
     GameWorldFixture w;
     Tank* p = w.addPlayer(100, 100, kEast);
-    w.view->keyDown(3);
+    w.view->keyDown(kUp);
     w.frameStep(64, 3, false);
     for (int i = 0; i < 40; ++i) w.frameStep(64, 0, false);
     EXPECT_EQ(p->speed, kMaxSpeed - 64 * 64);
@@ -143,7 +144,7 @@ TEST(PlayerTank, DrivingMovesAlongTheHeadingAndUsesFuel) {
     EXPECT_EQ(p->m_y, kGrassHeight);
     EXPECT_EQ(p->supportedCorners, 4);
     EXPECT_LT(p->fuel, 0xA0000);
-    w.view->keyUp(3);
+    w.view->keyUp(kUp);
 }
 
 TEST(PlayerTank, SoundsAreThrottled) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "GameWorldFixture.h"
+#include "scene/GameKeys.h"
 
 namespace {
 
@@ -15,10 +16,10 @@ TEST(Truck, TippedByPushingItBecomesADepotAndIsNoKillAfterwards) {
     Ref<Truck> truck = w.addTruck(125, 256, kWest);
     truck->waypointX = 60 * kUnit; // straight at the player
     truck->waypointZ = 256 * kUnit;
-    w.view->keyDown(3);
+    w.view->keyDown(kUp);
     w.frameStep(64, 3, false);
     for (int i = 0; i < 60 && !truck->tipped; ++i) w.frameStep(64, 0, false);
-    w.view->keyUp(3);
+    w.view->keyUp(kUp);
     ASSERT_TRUE(truck->tipped);
     EXPECT_EQ(truck->supplies, 10);
     EXPECT_EQ(w.waveCount("stinger"), 1);

@@ -11,6 +11,7 @@
 #include "media/PictureCodes.h"
 #include "media/Vilib.h"
 #include "runtime/Diagnostics.h"
+#include "support/KeptInputs.h"
 
 // What a damaged or hostile picture archive may cost and what the library says
 // about it: a picture gets pixels only when its bytes can describe them, the
@@ -258,11 +259,9 @@ TEST_F(ArchiveDamage, AJpegOfAnotherSizeDecodesWhatBothShareWithinItsBytes) {
 // The kept hostile archives: however many pixels they claim, the cached ones stay
 // within the budget and none has more than its bytes can describe.
 TEST_F(ArchiveDamage, KeptArchivesStayWithinTheirBounds) {
-    for (const auto& file : std::filesystem::directory_iterator(KORVANE_SOURCE_DIR "/tests/media/inputs")) {
-        if (file.path().filename().string().rfind("archive-", 0) != 0) continue;
-        SCOPED_TRACE(file.path().filename().string());
-        std::ifstream in(file.path(), std::ios::binary);
-        Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const KeptInput& file : keptInputs("media", "archive-")) {
+        SCOPED_TRACE(file.name);
+        const Bytes& bytes = file.bytes;
         writeParts(folder, "app", bytes);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
@@ -279,7 +278,7 @@ TEST_F(ArchiveDamage, KeptArchivesStayWithinTheirBounds) {
         }
         testing::internal::GetCapturedStderr();
         testing::internal::GetCapturedStdout();
-        bool pastTheBudget = file.path().filename() == "archive-pictures-past-the-budget.bin";
+        bool pastTheBudget = file.name == "archive-pictures-past-the-budget.bin";
         EXPECT_TRUE(!pastTheBudget || claimedBytes >= 4 * Vilib::kPictureBudget) << claimedBytes;
     }
 }

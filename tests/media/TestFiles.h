@@ -13,6 +13,7 @@
 #include <jpeglib.h>
 
 #include "runtime/Files.h"
+#include "support/TempFolder.h"
 
 namespace testfiles {
 
@@ -21,23 +22,16 @@ using Bytes = std::vector<uint8_t>;
 // A fresh folder made the program folder for the life of the object.
 class DataFolder {
 public:
-    DataFolder() {
-        char pattern[] = "/tmp/korvane-media-XXXXXX";
-        path = mkdtemp(pattern);
-        setProgramFolder(path.c_str());
-    }
-    ~DataFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-        setProgramFolder("./");
-    }
+    DataFolder() { setProgramFolder(path.c_str()); }
+    ~DataFolder() { setProgramFolder("./"); }
     void write(const std::string& name, const Bytes& bytes) const {
         std::FILE* f = std::fopen((path + "/" + name).c_str(), "wb");
         if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
     }
     void remove(const std::string& name) const { std::filesystem::remove(path + "/" + name); }
-    std::string path;
+    TempFolder folder{"korvane-media"};
+    const std::string path = folder.path();
 };
 
 inline void putNumber(Bytes& out, uint32_t v) {

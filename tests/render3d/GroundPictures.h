@@ -9,8 +9,9 @@
 // A library of 64 x 64 ground pictures made in memory: picture i has its own colours.
 class GroundPictures : public Vilib {
 public:
+    static constexpr int kCount = 8;
     GroundPictures() : Vilib(nullptr, String::fromCString("no-such-archive")) {
-        for (int32_t i = 0; i < 8; ++i) {
+        for (int32_t i = 0; i < kCount; ++i) {
             Ref<Vpicture> p(new Vpicture());
             p->width = p->height = 64;
             p->pixels = IntArray::create(64 * 64);
@@ -21,7 +22,7 @@ public:
     }
     Ref<Vpicture> getPicture(int32_t i) override {
         ++calls;
-        return i >= 0 && i < 8 ? m_pictures[static_cast<size_t>(i)] : nullptr;
+        return i >= 0 && i < kCount ? m_pictures[static_cast<size_t>(i)] : nullptr;
     }
     int calls = 0;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "render3d/TriangleRasterizer.h"
@@ -384,52 +385,82 @@ protected:
         return inCamera(r, x, y, z, s, t, shade());
     }
 
-    void compareFrames(int32_t w, int32_t h, int triangles) {
+    // A face of one of several kinds: small, across the near planes, huge, beyond the
+    // depth range, tiny or degenerate, or anywhere; either winding.
+    void randomFace(ScreenVertex (&p)[3]) {
+        fixed cx, cy, cz, spread;
+        switch (rng() % 6) {
+        case 0: // small, in view
+            cz = range(3 * kOne, 60 * kOne), cx = range(-cz / 2, cz / 2), cy = range(-cz / 2, cz / 2);
+            spread = range(kOne / 64, kOne);
+            break;
+        case 1: // across the near planes
+            cz = range(kOne, 4 * kOne), cx = range(-kOne, kOne), cy = range(-kOne, kOne);
+            spread = range(kOne / 8, 2 * kOne);
+            break;
+        case 2: // huge
+            cz = range(2 * kOne, 300 * kOne), cx = range(-50 * kOne, 50 * kOne),
+            cy = range(-50 * kOne, 50 * kOne);
+            spread = range(10 * kOne, 200 * kOne);
+            break;
+        case 3: // beyond the depth range
+            cz = range(200 * kOne, 400 * kOne), cx = range(-50 * kOne, 50 * kOne), cy = 0;
+            spread = range(kOne, 20 * kOne);
+            break;
+        case 4: // tiny or degenerate
+            cz = range(3 * kOne, 30 * kOne), cx = range(-kOne, kOne), cy = range(-kOne, kOne);
+            spread = range(0, 64);
+            break;
+        default: // anywhere, off screen included
+            cz = range(-10 * kOne, 250 * kOne), cx = range(-400 * kOne, 400 * kOne),
+            cy = range(-400 * kOne, 400 * kOne);
+            spread = range(kOne, 40 * kOne);
+            break;
+        }
+        for (ScreenVertex& v : p) v = vertex(fast, cx, cy, cz, spread);
+        if (rng() % 2) std::swap(p[1], p[2]); // both windings
+    }
+
+    // A random face, with a random look and clip for both twins.
+    void randomFaceLookAndClip(ScreenVertex (&p)[3], int32_t w, int32_t h) {
+        randomLook(fast, ref);
+        randomClip(fast, ref, w, h);
+        randomFace(p);
+    }
+
+    // Twins with the 3D view's projection for a w x h frame.
+    void startProjectedTwins(int32_t w, int32_t h) {
         startTwins(w, h);
         int32_t focal = ((std::min(w, h) >> 1) * 0x1C000) >> 15;
         fast.setProjection(focal, w << 14, h * 0x4000);
         ref.setProjection(focal, w << 14, h * 0x4000);
+    }
+
+    void compareFrames(int32_t w, int32_t h, int triangles) {
+        startProjectedTwins(w, h);
         for (int i = 0; i < triangles; ++i) {
-            randomLook(fast, ref);
-            randomClip(fast, ref, w, h);
-            fixed cx, cy, cz, spread;
-            switch (rng() % 6) {
-            case 0: // small, in view
-                cz = range(3 * kOne, 60 * kOne), cx = range(-cz / 2, cz / 2), cy = range(-cz / 2, cz / 2);
-                spread = range(kOne / 64, kOne);
-                break;
-            case 1: // across the near planes
-                cz = range(kOne, 4 * kOne), cx = range(-kOne, kOne), cy = range(-kOne, kOne);
-                spread = range(kOne / 8, 2 * kOne);
-                break;
-            case 2: // huge
-                cz = range(2 * kOne, 300 * kOne), cx = range(-50 * kOne, 50 * kOne),
-                cy = range(-50 * kOne, 50 * kOne);
-                spread = range(10 * kOne, 200 * kOne);
-                break;
-            case 3: // beyond the depth range
-                cz = range(200 * kOne, 400 * kOne), cx = range(-50 * kOne, 50 * kOne), cy = 0;
-                spread = range(kOne, 20 * kOne);
-                break;
-            case 4: // tiny or degenerate
-                cz = range(3 * kOne, 30 * kOne), cx = range(-kOne, kOne), cy = range(-kOne, kOne);
-                spread = range(0, 64);
-                break;
-            default: // anywhere, off screen included
-                cz = range(-10 * kOne, 250 * kOne), cx = range(-400 * kOne, 400 * kOne),
-                cy = range(-400 * kOne, 400 * kOne);
-                spread = range(kOne, 40 * kOne);
-                break;
-            }
-            ScreenVertex p1 = vertex(fast, cx, cy, cz, spread), p2 = vertex(fast, cx, cy, cz, spread),
-                         p3 = vertex(fast, cx, cy, cz, spread);
-            if (rng() % 2) std::swap(p2, p3); // both windings
-            fast.drawTriangle(p1, p2, p3);
-            ref.drawTriangleReference(p1, p2, p3);
+            ScreenVertex p[3];
+            randomFaceLookAndClip(p, w, h);
+            fast.drawTriangle(p[0], p[1], p[2]);
+            ref.drawTriangleReference(p[0], p[1], p[2]);
         }
         ASSERT_EQ(fast.fillCount(), ref.fillCount());
         ASSERT_GT(fast.fillCount(), 0u);
         expectIdenticalFrames();
+    }
+
+    // Draws the face whole with the first twin and band by band with the second (both
+    // through the fast path): the clip's rows cut at a few seeded rows.
+    void drawWholeAndInBands(const ScreenVertex (&p)[3], int32_t h) {
+        fast.drawTriangle(p[0], p[1], p[2]);
+        std::vector<int32_t> cuts = {ref.clipTop(), ref.clipBottom()};
+        for (int32_t k = range(0, 6); k > 0; --k) cuts.push_back(range(ref.clipTop(), ref.clipBottom()));
+        std::sort(cuts.begin(), cuts.end());
+        for (size_t b = 0; b + 1 < cuts.size(); ++b) {
+            ref.setRowBand(cuts[b], cuts[b + 1]);
+            ref.drawTriangle(p[0], p[1], p[2]);
+        }
+        ref.setRowBand(0, h);
     }
 };
 
@@ -457,6 +488,28 @@ TEST_F(FastMatchesReference, OnFacesNearThe32BitLimits) {
     }
     ASSERT_EQ(fast.splitCount(), ref.splitCount());
     expectIdenticalFrames();
+}
+
+TEST_F(FastMatchesReference, AFaceDrawnInBandsCoversWhatItCoversWhole) {
+    for (auto [w, h, faces] : {std::tuple{240, 320, 3000}, std::tuple{960, 1280, 300}}) {
+        startProjectedTwins(w, h);
+        for (int i = 0; i < faces; ++i) {
+            ScreenVertex p[3];
+            randomFaceLookAndClip(p, w, h);
+            drawWholeAndInBands(p, h);
+        }
+        // Faces near the 32-bit limits, which use up their splits: the same pieces too.
+        fast.setClip(0, 0, w, h);
+        ref.setClip(0, 0, w, h);
+        for (int i = 0; i < 40; ++i) {
+            randomLook(fast, ref);
+            ScreenVertex p[3];
+            for (ScreenVertex& v : p)
+                v = inCamera(fast, any(), any(), i % 2 ? any() : range(2 * kOne, 40 * kOne), 0, 0, shade());
+            drawWholeAndInBands(p, h);
+        }
+        expectIdenticalFrames();
+    }
 }
 
 TEST_F(FastMatchesReference, OnRandomFillsWithAnyVertexOrder) {

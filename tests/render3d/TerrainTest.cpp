@@ -9,6 +9,7 @@
 #include "media/Vilib.h"
 #include "render3d/Vterrain.h"
 #include "runtime/Runtime.h"
+#include "scene/RenderWorkers.h"
 
 namespace {
 
@@ -87,6 +88,40 @@ struct View {
     Ref<GroundPictures> pictures;
 };
 
+// Render worker pools of 2, 3 and 8 threads, and one of 8 threads that the system
+// refused to start.
+const std::vector<Ref<RenderWorkers>>& workerPools() {
+    static const std::vector<Ref<RenderWorkers>> pools = [] {
+        std::vector<Ref<RenderWorkers>> made;
+        for (int32_t threads : {2, 3, 8}) made.push_back(Ref<RenderWorkers>(new RenderWorkers(threads)));
+        made.push_back(Ref<RenderWorkers>(new RenderWorkers(8)));
+        made.back()->setStartLimit(0);
+        return made;
+    }();
+    return pools;
+}
+
+// Renders the rectangle with each pool, into a copy of `before` from the column tops
+// `tops`, and expects the pixels `one` and column tops `oneTops` of one thread.
+void expectEveryPoolDrawsTheSame(View& v, const std::vector<int32_t>& before,
+                                 const std::vector<int16_t>& tops, const IntArray& one,
+                                 const std::vector<int16_t>& oneTops, int32_t x0, int32_t y0, int32_t x1,
+                                 int32_t y1, const char* what) {
+    const int32_t w = v.view->m_width, h = v.view->m_height;
+    IntArray frame = IntArray::create(w * h);
+    for (const Ref<RenderWorkers>& pool : workerPools()) {
+        std::copy(before.begin(), before.end(), frame.data);
+        std::copy(tops.begin(), tops.end(), v.view->columnTop.data);
+        v.view->renderWorkers = pool;
+        v.view->renderColumns(frame, w, h, x0, y0, x1, y1);
+        v.view->renderWorkers = nullptr;
+        ASSERT_EQ(std::vector<int32_t>(frame.data, frame.data + frame.length),
+                  std::vector<int32_t>(one.data, one.data + one.length))
+            << what << " on " << pool->threads() << " threads, " << pool->startedWorkers() << " started";
+        ASSERT_EQ(std::vector<int16_t>(v.view->columnTop.data, v.view->columnTop.data + w), oneTops) << what;
+    }
+}
+
 uint32_t topByte(int32_t pixel) {
     return static_cast<uint32_t>(pixel) >> 24;
 }
@@ -119,46 +154,53 @@ TEST(Terrain, FastColumnsMatchTheReferenceBitForBit) {
             ShortArray tops = ShortArray::create(w);
             for (auto [from, to] : rects) {
                 std::copy(v.view->columnTop.data, v.view->columnTop.data + w, tops.data);
-                int calls = v.pictures->calls;
                 v.view->renderColumnsReference(reference, w, h, from.first, from.second, to.first, to.second);
-                int referenceCalls = v.pictures->calls - calls;
                 std::vector<int16_t> referenceTops(v.view->columnTop.data, v.view->columnTop.data + w);
                 std::copy(tops.data, tops.data + w, v.view->columnTop.data);
-                calls = v.pictures->calls;
+                const int calls = v.pictures->calls;
+                const std::vector<int32_t> before(fast.data, fast.data + w * h);
                 v.view->renderColumns(fast, w, h, from.first, from.second, to.first, to.second);
-                EXPECT_EQ(v.pictures->calls - calls, referenceCalls) << "the same picture look-ups";
+                EXPECT_LE(v.pictures->calls - calls, GroundPictures::kCount) << "a look-up per picture";
                 ASSERT_EQ(std::vector<int32_t>(fast.data, fast.data + w * h),
                           std::vector<int32_t>(reference.data, reference.data + w * h))
                     << w << "x" << h << " trial " << trial << " rect " << from.first << "," << from.second
                     << " " << to.first << "," << to.second;
                 ASSERT_EQ(std::vector<int16_t>(v.view->columnTop.data, v.view->columnTop.data + w),
                           referenceTops);
+                // Threads draw the frame of one, whatever the pool.
+                if (trial % 4 == 0)
+                    expectEveryPoolDrawsTheSame(v, before, std::vector<int16_t>(tops.data, tops.data + w),
+                                                fast, referenceTops, from.first, from.second, to.first,
+                                                to.second, "a seeded camera");
             }
         }
     }
+    EXPECT_EQ(workerPools()[2]->startedWorkers(), 7) << "the march went to the workers";
 }
 
 // Renders rectangle (x0, y0, x1, y1) both ways from the same columnTop and expects the
-// same pixels, columnTop and picture look-ups.
+// same pixels and columnTop, and the fast path to look each picture up once; then the
+// same on every pool of threads.
 void expectFastMatchesReference(View& v, int32_t w, int32_t h, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                                 const char* what) {
     IntArray fast = IntArray::create(w * h), reference = IntArray::create(w * h);
     std::vector<int16_t> tops(v.view->columnTop.data, v.view->columnTop.data + w);
-    const int calls = v.pictures ? v.pictures->calls : 0;
     v.view->renderColumnsReference(reference, w, h, x0, y0, x1, y1);
-    const int referenceCalls = v.pictures ? v.pictures->calls - calls : 0;
     std::vector<int16_t> referenceTops(v.view->columnTop.data, v.view->columnTop.data + w);
     std::copy(tops.begin(), tops.end(), v.view->columnTop.data);
     const int fastStart = v.pictures ? v.pictures->calls : 0;
     v.view->renderColumns(fast, w, h, x0, y0, x1, y1);
+    // However often the regions change, each picture is looked up once a render.
     if (v.pictures) {
-        EXPECT_EQ(v.pictures->calls - fastStart, referenceCalls) << what;
+        EXPECT_LE(v.pictures->calls - fastStart, GroundPictures::kCount) << what;
     }
     ASSERT_EQ(std::vector<int32_t>(fast.data, fast.data + fast.length),
               std::vector<int32_t>(reference.data, reference.data + reference.length))
         << what;
     ASSERT_EQ(std::vector<int16_t>(v.view->columnTop.data, v.view->columnTop.data + w), referenceTops)
         << what;
+    expectEveryPoolDrawsTheSame(v, std::vector<int32_t>(static_cast<size_t>(w) * h, 0), tops, fast,
+                                referenceTops, x0, y0, x1, y1, what);
 }
 
 TEST(Terrain, FastColumnsMatchTheReferenceAtTheExtremes) {
@@ -344,6 +386,61 @@ TEST(Terrain, SkyGradientEndsAtTheGroundLine) {
     view->setSky(0x102030, 0x3399FF);
     for (int32_t r = 0; r < 64; ++r) EXPECT_EQ(static_cast<uint32_t>(view->sky[r]), 0xFF3399FFu);
     view->destroyTree();
+}
+
+// A wipe draws the view in bands of columns, full height, into its own store: with
+// render workers every column is rendered at the first band, and the later bands
+// take theirs from that image for as long as nothing changes. Whatever happens
+// between the bands (a crater, a move, another rectangle), the frames, stores and
+// column tops are those of a view drawing band by band on one thread.
+TEST(Terrain, BandsOfAWipeDrawWithWorkersWhatTheyDrawWithout) {
+    Ref<VpolyTerrain> map = makeGround(10);
+    map->regionSquares();
+    ASSERT_FALSE(map->hasWalkDependentRows()) << "a map whose rows may go to the workers";
+    View one(130, 96, map), many(130, 96, map);
+    many.view->renderWorkers = new RenderWorkers(4);
+    IntArray oneFrame = IntArray::create(130 * 96), manyFrame = IntArray::create(130 * 96);
+    std::mt19937 random(8);
+    for (int32_t wipe = 0; wipe < 12; ++wipe) {
+        const fixed x = static_cast<fixed>(random() % (512 * kUnit)),
+                    z = static_cast<fixed>(random() % (512 * kUnit));
+        const angle heading = static_cast<angle>(random() & 0x7FFF);
+        for (View* v : {&one, &many}) {
+            v->aim(x, z, (3 + wipe % 4) * kUnit, heading);
+            v->view->layout(0, 0, 0x8000);
+        }
+        for (int32_t band = 0; band * 20 < 130; ++band) {
+            // Now and then something between two bands: a crater in view, a small
+            // move, a rectangle that is not a band, a render elsewhere that moves
+            // the column tops.
+            const int32_t happening = static_cast<int32_t>(random() % 10);
+            const fixed ahead = 12 * kUnit;
+            const fixed cx = x + fmul(fsin(heading), ahead), cz = z - fmul(fcos(heading), ahead);
+            for (View* v : {&one, &many}) {
+                if (happening == 0) v->view->crater(cx, heightAt(map.get(), cx, cz), cz, 5 * kUnit);
+                if (happening == 3) {
+                    IntArray elsewhere = IntArray::create(130 * 96);
+                    v->view->renderColumns(elsewhere, 130, 96, 0, 0, 130, 96);
+                }
+                if (happening == 1) {
+                    v->view->m_x += kUnit / 4;
+                    v->view->layout(0, 0, 0x8000);
+                }
+                if (happening == 2) v->view->draw(v == &one ? oneFrame : manyFrame, 130, 96, 30, 10, 70, 50);
+            }
+            const int32_t x0 = band * 20, x1 = std::min(130, x0 + 20);
+            one.view->draw(oneFrame, 130, 96, x0, 0, x1, 96);
+            many.view->draw(manyFrame, 130, 96, x0, 0, x1, 96);
+            ASSERT_EQ(std::vector<int32_t>(manyFrame.data, manyFrame.data + manyFrame.length),
+                      std::vector<int32_t>(oneFrame.data, oneFrame.data + oneFrame.length))
+                << "wipe " << wipe << " band " << band;
+            ASSERT_EQ(std::vector<int32_t>(many.view->m_store.data, many.view->m_store.data + 130 * 96),
+                      std::vector<int32_t>(one.view->m_store.data, one.view->m_store.data + 130 * 96));
+            ASSERT_EQ(std::vector<int16_t>(many.view->columnTop.data, many.view->columnTop.data + 130),
+                      std::vector<int16_t>(one.view->columnTop.data, one.view->columnTop.data + 130));
+            ASSERT_EQ(many.view->m_render, one.view->m_render);
+        }
+    }
 }
 
 // Counts the renders the view's cache asks for.

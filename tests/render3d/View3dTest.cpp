@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
+#include <vector>
 
 #include "media/ModelPackage.h"
 #include "render3d/V3dView.h"
 #include "runtime/Runtime.h"
+#include "scene/RenderWorkers.h"
 
 namespace {
 
@@ -214,6 +217,72 @@ TEST_F(View3d, APicture2UnitsAheadIsHiddenAndFartherOnesArePlaced) {
     view->layout(0, 0, 0x8000);
     EXPECT_GT(picture->m_right, picture->m_left);
     EXPECT_EQ(picture->m_depth, 3 << 15);
+}
+
+// Cubes of every size and turn around a camera, some of them across the near plane
+// (pieces split without a clip test), on a 320 x 480 view with render workers of
+// `threads` threads (1: none); a textured material on some faces. Returns the frame
+// and depth buffer after a full flush and after flushes of a few seeded rectangles.
+std::pair<std::vector<int32_t>, std::vector<int16_t>> drawCubes(uint32_t seed, int32_t threads) {
+    initRuntime();
+    Ref<V3dModel> cube = makeCube();
+    Ref<V3dTexture> texture(new V3dTexture());
+    texture->sizeLog2 = 6;
+    texture->coordShift = 4;
+    texture->texels = IntArray::create(64 * 64);
+    for (int32_t k = 0; k < 64 * 64; ++k)
+        texture->texels[k] = static_cast<int32_t>(k * 2654435761u) & 0xFFFFFF;
+    materialTable[6] = new V3dMaterial();
+    materialTable[6]->texture = texture;
+    for (int32_t f = 0; f < 12; f += 3) cube->faceMaterial[f] = 6;
+    for (int32_t v = 0; v < 16; ++v) {
+        cube->vs[v] = static_cast<int16_t>(v * 300);
+        cube->vt[v] = static_cast<int16_t>(v * 170 + 40);
+    }
+    Ref<NullDisplay> display(new NullDisplay());
+    Ref<V3dView> view(new V3dView());
+    view->setShell(display.get());
+    view->setSize(320, 480);
+    if (threads > 1) view->renderWorkers = new RenderWorkers(threads);
+    std::mt19937 random(seed);
+    auto between = [&](int32_t lo, int32_t hi) {
+        return lo + static_cast<int32_t>(random() % (hi - lo + 1));
+    };
+    for (int32_t i = 0; i < 8; ++i) {
+        Ref<Vsprite> node(new Vsprite(cube.get()));
+        node->m_x = between(-3, 3) << 15;
+        node->m_y = between(-2, 2) << 15;
+        node->m_z = -(between(i < 2 ? 0 : 3, 12) << 15);
+        node->m_yaw = static_cast<angle>(random() & 0x7FFF);
+        node->m_pitch = static_cast<angle>(random() & 0x7FFF);
+        node->setScale(between(0x4000, 0x18000));
+        view->insertByDepth(node.get());
+    }
+    for (int32_t i = 0; i < view->m_store.length; ++i) view->m_store[i] = static_cast<int32_t>(0xFF000000u);
+    view->flush();
+    for (int32_t r = 0; r < 4; ++r) {
+        for (Vsprite* n = view->m_firstChild.get(); n; n = n->m_next.get()) n->m_yaw += 0x321;
+        const int32_t x0 = between(0, 300), y0 = between(0, 440);
+        view->invalidate(x0, y0, between(x0 + 1, 320), between(y0 + 1, 480));
+        view->flush();
+    }
+    std::pair<std::vector<int32_t>, std::vector<int16_t>> drawn{
+        {view->m_store.data, view->m_store.data + view->m_store.length},
+        {view->depthBuffer.data, view->depthBuffer.data + view->depthBuffer.length}};
+    view->destroyTree();
+    materialTable = RefArray<V3dMaterial>();
+    return drawn;
+}
+
+TEST(View3dBands, AnyNumberOfThreadsDrawsTheModelsOfOne) {
+    for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+        const auto one = drawCubes(seed, 1);
+        for (int32_t threads : {2, 3, 8}) {
+            const auto many = drawCubes(seed, threads);
+            ASSERT_EQ(many.first, one.first) << "seed " << seed << ", " << threads << " threads";
+            ASSERT_EQ(many.second, one.second) << "seed " << seed << ", " << threads << " threads";
+        }
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "runtime/Diagnostics.h"
 #include "runtime/Files.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -83,8 +84,6 @@ TEST(DiagnosticsDeath, AFatalTextOfSeveralLinesIsWrittenLineByLineAndShownOnce) 
 class FileKinds : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
         ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
         std::FILE* f = std::fopen(plain.c_str(), "wb");
         ASSERT_NE(f, nullptr);
@@ -93,10 +92,8 @@ protected:
         std::filesystem::create_symlink("/dev/urandom", folder / "random");
         std::filesystem::create_symlink(plain, link);
     }
-    void TearDown() override { std::filesystem::remove_all(folder); }
-
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("korvane-kinds-" + std::to_string(getpid()));
+    TempFolder temp{"korvane-kinds"};
+    const std::filesystem::path folder = temp.path();
     const std::string fifo = (folder / "fifo").string();
     const std::string plain = (folder / "plain").string();
     const std::string link = (folder / "link").string();

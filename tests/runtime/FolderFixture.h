@@ -12,6 +12,7 @@
 #include "runtime/Files.h"
 #include "runtime/Runtime.h"
 #include "runtime/Vdisplay.h"
+#include "support/TempFolder.h"
 
 // A display that only offers the file operations.
 struct FileDisplay : Vdisplay {
@@ -27,21 +28,11 @@ struct FileDisplay : Vdisplay {
 class FolderFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = std::filesystem::temp_directory_path() /
-                 ("korvane-files-" + std::to_string(getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
         ASSERT_TRUE(setProgramFolder(folder.string().c_str()));
         setSaveFolder("");
         forgetReportedProblems();
     }
-    void TearDown() override {
-        setSaveFolder("");
-        std::error_code error;
-        std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
-        std::filesystem::remove_all(folder, error);
-    }
+    void TearDown() override { setSaveFolder(""); }
 
     void writeRaw(const char* name, const void* bytes, size_t n) {
         std::FILE* f = std::fopen((folder / name).string().c_str(), "wb");
@@ -50,7 +41,8 @@ protected:
         std::fclose(f);
     }
 
-    std::filesystem::path folder;
+    TempFolder temp{"korvane-files"};
+    const std::filesystem::path folder = temp.path();
     Ref<FileDisplay> display{new FileDisplay()};
 };
 

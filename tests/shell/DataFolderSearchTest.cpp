@@ -2,9 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "shell/core/DataFolderSearch.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -20,8 +20,8 @@ TEST(DataFolderSearch, BesideTheExecutableThenRelativeThenTheConfiguredPath) {
 }
 
 TEST(DataFolderSearch, TheFirstFolderWithGameDataWins) {
-    fs::path top = fs::temp_directory_path() / ("korvane-search-" + std::to_string(getpid()));
-    fs::remove_all(top);
+    TempFolder temp("korvane-search");
+    const fs::path top = temp.path();
     for (const char* sub : {"a", "b", "c"}) fs::create_directories(top / sub);
     std::ofstream(top / "b" / "app0.bin") << "x";
     std::ofstream(top / "c" / "app0.bin") << "x";
@@ -31,7 +31,6 @@ TEST(DataFolderSearch, TheFirstFolderWithGameDataWins) {
     fs::remove_all(top / "b");
     fs::remove_all(top / "c");
     EXPECT_EQ(findDataFolder(c), (top / "a").string()); // none: the first, for the error
-    fs::remove_all(top);
 }
 
 } // namespace

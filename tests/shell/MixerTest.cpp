@@ -11,6 +11,7 @@
 #include "runtime/Diagnostics.h"
 #include "shell/core/HeadlessWaveOutput.h"
 #include "shell/core/SoundMixer.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -51,17 +52,8 @@ std::vector<int16_t> readCapture(const std::string& path) {
 
 class Mixer : public ::testing::Test {
 protected:
-    void SetUp() override {
-        useVirtualClock(1000);
-        folder = std::filesystem::temp_directory_path() /
-                 (std::string("korvane-mixer-") + std::to_string(getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(folder);
-    }
-    void TearDown() override {
-        std::filesystem::remove_all(folder);
-        useRealClock();
-    }
+    void SetUp() override { useVirtualClock(1000); }
+    void TearDown() override { useRealClock(); }
     std::string write(const char* name, const std::vector<uint8_t>& bytes) {
         std::string path = (folder / name).string();
         std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -69,7 +61,8 @@ protected:
         std::fclose(f);
         return path;
     }
-    std::filesystem::path folder;
+    TempFolder temp{"korvane-mixer"};
+    const std::filesystem::path folder = temp.path();
 };
 
 TEST_F(Mixer, EightBitSamplesAreWidenedAndTheBufferZeroFilled) {

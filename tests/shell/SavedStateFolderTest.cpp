@@ -11,6 +11,8 @@
 #include "runtime/Diagnostics.h"
 #include "runtime/Files.h"
 #include "shell/core/SavedStateFolder.h"
+#include "shell/sdl/DesktopConfig.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -40,19 +42,12 @@ private:
 
 class SaveFolder : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "korvane-savefolder-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        top = pattern;
-        forgetReportedProblems();
-    }
-    void TearDown() override {
-        setSaveFolder("");
-        fs::remove_all(top);
-    }
+    void SetUp() override { forgetReportedProblems(); }
+    void TearDown() override { setSaveFolder(""); }
     fs::perms modeOf(const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; }
 
-    fs::path top;
+    TempFolder temp{"korvane-savefolder"};
+    const fs::path top = temp.path();
 };
 
 // /proc takes no new files, not even from the superuser, whose permission bits
@@ -106,6 +101,28 @@ TEST_F(SaveFolder, ElseNoFolderAndTheRunSaysSo) {
 
     useSavedStateFolder((top).string()); // a run on a folder that takes files saves again
     EXPECT_EQ(std::string(saveFolder()), top.string() + "/");
+}
+
+// The settings file and the saved state find their folders by the same rule:
+// the XDG variable, else a folder under HOME, else under the current folder.
+TEST(XdgFolder, TheVariableThenHomeThenTheCurrentFolder) {
+    using Env = std::optional<std::string>;
+    struct Case {
+        Env xdg, home;
+        const char* settings;
+        const char* saves;
+    } cases[] = {
+        {"/x", "/h", "/x/korvane/korvane.ini", "/x/korvane"},
+        {"", "/h", "/h/.config/korvane/korvane.ini", "/h/.local/share/korvane"},
+        {Env(), "/h", "/h/.config/korvane/korvane.ini", "/h/.local/share/korvane"},
+        {Env(), "", "./.config/korvane/korvane.ini", "./.local/share/korvane"},
+        {Env(), Env(), "./.config/korvane/korvane.ini", "./.local/share/korvane"},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv config("XDG_CONFIG_HOME", c.xdg), data("XDG_DATA_HOME", c.xdg), home("HOME", c.home);
+        EXPECT_EQ(DesktopConfig::defaultPath(), c.settings);
+        EXPECT_EQ(fallbackSaveFolder(), c.saves);
+    }
 }
 
 } // namespace

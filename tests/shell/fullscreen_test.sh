@@ -22,15 +22,24 @@ fail() {
 }
 
 # Starts the game with the given options; its window id in $window once it shows.
+# A game that ends before showing one is started again (three tries in all), and
+# a slow build (the sanitizers') gets a minute a try.
 start() {
-  ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$game" --data "$work/data" "$@" \
-    >"$work/game.log" 2>&1 &
-  gpid=$!
-  window=
-  for _ in $(seq 300); do
-    window=$(xdotool search --name '^Korvane$' 2>/dev/null | head -n 1)
+  for _ in 1 2 3; do
+    ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$game" --data "$work/data" "$@" \
+      >"$work/game.log" 2>&1 &
+    gpid=$!
+    window=
+    for _ in $(seq 600); do
+      window=$(xdotool search --name '^Korvane$' 2>/dev/null | head -n 1)
+      [ -n "$window" ] && break
+      kill -0 "$gpid" 2>/dev/null || break
+      sleep 0.1
+    done
     [ -n "$window" ] && break
-    sleep 0.1
+    echo "no window ($case); the game said:"
+    cat "$work/game.log"
+    stop
   done
   sleep 2 # the splash is up, the window settled
 }

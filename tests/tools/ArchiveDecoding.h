@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "tests/tools/ArchiveReference.h"
-#include "tools/common/ArchiveJpeg.h"
-#include "tools/common/PictureArchive.h"
+#include "tools/formats/ArchiveJpeg.h"
+#include "tools/formats/PictureArchive.h"
 
 namespace archive_reference {
 

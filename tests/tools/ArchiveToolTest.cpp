@@ -15,10 +15,10 @@
 
 #include "tests/tools/ArchiveDecoding.h"
 #include "tests/tools/ArchiveReference.h"
-#include "tools/common/ArchiveJpeg.h"
-#include "tools/common/CompactNumber.h"
-#include "tools/common/PictureArchive.h"
-#include "tools/common/PictureCodes.h"
+#include "tools/formats/ArchiveJpeg.h"
+#include "tools/formats/CompactNumber.h"
+#include "tools/formats/PictureArchive.h"
+#include "tools/formats/PictureCodes.h"
 
 namespace ref = archive_reference;
 using ref::decodeJpeg;

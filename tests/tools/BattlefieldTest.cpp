@@ -16,9 +16,9 @@
 #include "runtime/Files.h"
 #include "runtime/Runtime.h"
 #include "support/ScopedVirtualClock.h"
-#include "tools/common/LayoutColour.h"
-#include "tools/common/LayoutPlan.h"
-#include "tools/common/LayoutSource.h"
+#include "tools/formats/LayoutColour.h"
+#include "tools/formats/LayoutPlan.h"
+#include "tools/formats/LayoutSource.h"
 #include "ui/Vswf.h"
 
 namespace {

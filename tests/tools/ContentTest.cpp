@@ -13,12 +13,12 @@
 #include <set>
 
 #include "tests/tools/ArchiveDecoding.h"
-#include "tools/common/ContentPainters.h"
-#include "tools/common/EuropeMap.h"
-#include "tools/common/FontRasterizer.h"
-#include "tools/common/GroundPainter.h"
-#include "tools/common/SoundSynth.h"
-#include "tools/common/WaveFile.h"
+#include "tools/content/ContentPainters.h"
+#include "tools/content/EuropeMap.h"
+#include "tools/content/FontRasterizer.h"
+#include "tools/content/GroundPainter.h"
+#include "tools/content/SoundSynth.h"
+#include "tools/formats/WaveFile.h"
 
 namespace ref = archive_reference;
 

@@ -8,8 +8,8 @@
 #include <iterator>
 
 #include "tests/tools/ArchiveReference.h"
-#include "tools/common/BitmapFont.h"
-#include "tools/common/FontRasterizer.h"
+#include "tools/content/FontRasterizer.h"
+#include "tools/formats/BitmapFont.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "tools/common/LayoutColour.h"
-#include "tools/common/LayoutPlan.h"
-#include "tools/common/LayoutSource.h"
-#include "tools/common/LayoutSwf.h"
-#include "tools/common/SwfBitWriter.h"
-#include "tools/common/SwfWriter.h"
+#include "tools/formats/LayoutColour.h"
+#include "tools/formats/LayoutPlan.h"
+#include "tools/formats/LayoutSource.h"
+#include "tools/formats/LayoutSwf.h"
+#include "tools/formats/SwfBitWriter.h"
+#include "tools/formats/SwfWriter.h"
 
 namespace {
 

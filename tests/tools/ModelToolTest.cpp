@@ -2,7 +2,7 @@
 // bounding box, texture units, the limits, and the written bytes read back by a reader of
 // this test's own.
 
-#include "tools/common/ModelBuilder.h"
+#include "tools/content/ModelBuilder.h"
 
 #include "tests/tools/ArchiveReference.h"
 

@@ -4,6 +4,7 @@
 
 #include "UiTestSupport.h"
 #include "runtime/Diagnostics.h"
+#include "support/KeptInputs.h"
 #include "ui/Vfont.h"
 
 namespace {
@@ -185,19 +186,13 @@ TEST_F(Font, RunsOfSixteenSkipsAndFaint) {
 namespace {
 // Fonts that once broke the reader, kept and replayed.
 TEST_F(Font, KeptMalformedFontsLoadWithinTheirBytes) {
-    for (const auto& entry :
-         std::filesystem::directory_iterator(std::string(KORVANE_SOURCE_DIR) + "/tests/ui/inputs")) {
-        if (entry.path().filename().string().rfind("font-", 0) != 0) continue;
-        std::FILE* f = std::fopen(entry.path().string().c_str(), "rb");
-        ASSERT_NE(f, nullptr);
-        std::vector<uint8_t> bytes;
-        for (int c; (c = std::fgetc(f)) != EOF;) bytes.push_back(static_cast<uint8_t>(c));
-        std::fclose(f);
+    for (const KeptInput& kept : keptInputs("ui", "font-")) {
+        const std::vector<uint8_t>& bytes = kept.bytes;
         write("kept.bin", bytes);
         Ref<Vfont> font(new Vfont());
         font->load("kept.bin");
         // A claimed mask length never allocates more than the file holds.
-        EXPECT_LE(font->glyphData.length, static_cast<int32_t>(bytes.size())) << entry.path();
+        EXPECT_LE(font->glyphData.length, static_cast<int32_t>(bytes.size())) << kept.name;
         IntArray frame = IntArray::create(16);
         for (int c = 33; c < 127; ++c) font->drawChar(c, frame, 4, 4, 0, 0, 4, 4, 0, 0, -1, 0x8000);
     }

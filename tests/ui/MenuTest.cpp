@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "UiTestSupport.h"
+#include "scene/GameKeys.h"
 #include "support/SceneFixture.h"
 #include "ui/Vmenu.h"
 
@@ -58,8 +59,8 @@ TEST_F(Menu, StartsAsAPanelInFront) {
     EXPECT_FALSE(menu->current);
     EXPECT_FALSE(menu->currentLeaf());
     EXPECT_EQ(menu->getWidth(), 0);
-    EXPECT_EQ(menu->handleKey(5, 0, 0), 0);
-    EXPECT_EQ(menu->handleKey(3, 0, 0), 0); // nothing to move between
+    EXPECT_EQ(menu->handleKey(kSelect, 0, 0), 0);
+    EXPECT_EQ(menu->handleKey(kUp, 0, 0), 0); // nothing to move between
 }
 
 TEST_F(Menu, ItemsStackAndOnlyTheFirstIsHighlighted) {
@@ -121,7 +122,7 @@ TEST_F(Menu, PocketPcLabelsLoseTheirKeyPrefix) {
 TEST_F(Menu, KeysSelectAndReportItems) {
     add({"New Game", "Help", "Exit"});
     menu->addItemWithKey(str("Odd").get(), 200);
-    EXPECT_EQ(menu->handleKey(4, 0, 0), 0);
+    EXPECT_EQ(menu->handleKey(kDown, 0, 0), 0);
     EXPECT_EQ(menu->handleKey('N', 0, 0), 78); // moves the highlight to "New Game"
     EXPECT_EQ(menu->currentIndex(), 0);
     EXPECT_EQ(opacities(), (std::vector<fixed>{kOn, kOff, kOff, kOff}));
@@ -133,19 +134,19 @@ TEST_F(Menu, KeysSelectAndReportItems) {
     EXPECT_EQ(menu->currentIndex(), 0);
     EXPECT_EQ(menu->handleKey(200, 0, 0), 200);
     EXPECT_EQ(menu->currentIndex(), 3);
-    EXPECT_EQ(menu->handleKey(5, 0, 0), -56); // the key's low 8 bits, signed
+    EXPECT_EQ(menu->handleKey(kSelect, 0, 0), -56); // the key's low 8 bits, signed
 }
 
 TEST_F(Menu, TapsChooseTheItemUnderThePoint) {
     add({"Ab", "Cd", "Ef"});
     menu->layout(0, 0, 0x8000); // items at x 2..6, y 0..3, 4..7, 8..11
     ASSERT_EQ(item(1)->m_top, 4);
-    EXPECT_EQ(menu->handleKey(5, 0, 0), 'A'); // (0, 0) is no tap: the current item
-    EXPECT_EQ(menu->handleKey(5, 3, 9), 'E');
+    EXPECT_EQ(menu->handleKey(kSelect, 0, 0), 'A'); // (0, 0) is no tap: the current item
+    EXPECT_EQ(menu->handleKey(kSelect, 3, 9), 'E');
     EXPECT_EQ(menu->currentIndex(), 2);
-    EXPECT_EQ(menu->handleKey(5, 6, 4), 'C'); // the last column and first row of "Cd"
-    EXPECT_EQ(menu->handleKey(5, 7, 4), 'C'); // right of every item: the current item
-    EXPECT_EQ(menu->handleKey(5, 1, 30), 'C');
+    EXPECT_EQ(menu->handleKey(kSelect, 6, 4), 'C'); // the last column and first row of "Cd"
+    EXPECT_EQ(menu->handleKey(kSelect, 7, 4), 'C'); // right of every item: the current item
+    EXPECT_EQ(menu->handleKey(kSelect, 1, 30), 'C');
     EXPECT_EQ(opacities(), (std::vector<fixed>{kOff, kOn, kOff}));
 }
 
@@ -172,10 +173,10 @@ TEST_F(Menu, CurrentOutsideTheItems) {
     Ref<Vsprite> stray(new Vsprite());
     menu->current = stray;
     EXPECT_EQ(menu->currentIndex(), 2);
-    menu->handleKey(4, 0, 0); // down from nowhere starts at the first item
+    menu->handleKey(kDown, 0, 0); // down from nowhere starts at the first item
     EXPECT_EQ(menu->currentIndex(), 0);
     menu->current = stray;
-    menu->handleKey(3, 0, 0); // up from nowhere starts at the last
+    menu->handleKey(kUp, 0, 0); // up from nowhere starts at the last
     EXPECT_EQ(menu->currentIndex(), 1);
 }
 
@@ -195,12 +196,12 @@ TEST_F(Menu, ButtonRowsHighlightTheirLastChild) {
     EXPECT_EQ(menu->currentLeaf(), contents[0]);
     EXPECT_EQ(menu->getCurrent(), contents[0]);
     contents[1]->setOpacity(kOff);
-    EXPECT_EQ(menu->handleKey(4, 0, 0), 0);
+    EXPECT_EQ(menu->handleKey(kDown, 0, 0), 0);
     EXPECT_EQ(menu->current, rows[1]);
     EXPECT_EQ(contents[0]->m_opacity, kOff);
     EXPECT_EQ(contents[1]->m_opacity, kOn);
     EXPECT_EQ(backgrounds[1]->m_opacity, kOn);
-    EXPECT_EQ(menu->handleKey(5, 0, 0), 'b');
+    EXPECT_EQ(menu->handleKey(kSelect, 0, 0), 'b');
     menu->dimCurrent();
     EXPECT_EQ(contents[1]->m_opacity, kOff);
 }
@@ -220,7 +221,7 @@ TEST_F(Menu, DrawsInTheViewportAndRepaintsTheHighlight) {
     EXPECT_EQ(scene.pixel(9, 0), 0xFF000000u); // right of the menu (9 wide)
     EXPECT_EQ(scene.pixel(2, 0), 0xFFFFFFFFu); // "Ab", highlighted
     EXPECT_EQ(scene.pixel(2, 4), faded);       // "Cd"
-    menu->handleKey(4, 0, 0);
+    menu->handleKey(kDown, 0, 0);
     scene.root->flush();
     EXPECT_EQ(scene.pixel(2, 0), faded);
     EXPECT_EQ(scene.pixel(2, 4), 0xFFFFFFFFu);

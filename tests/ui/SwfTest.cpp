@@ -8,6 +8,7 @@
 
 #include "UiTestSupport.h"
 #include "math/SineTable.h"
+#include "support/KeptInputs.h"
 #include "ui/Vswf.h"
 
 namespace {
@@ -333,18 +334,11 @@ TEST_F(Swf, KeptMalformedDrawingsAreReadWithinBounds) {
         {"swf-truncated-in-a-curve.swf", "ends before its End tag"},
         {"swf-zero-width-frame.swf", "no width"},
     };
-    const std::string folderName = std::string(KORVANE_SOURCE_DIR) + "/tests/ui/inputs";
-    size_t kept = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folderName)) {
-        std::string name = entry.path().filename().string();
-        if (name.rfind("swf-", 0) != 0) continue;
-        ++kept;
+    const std::vector<KeptInput> kept = keptInputs("ui", "swf-");
+    for (const KeptInput& file : kept) {
+        const std::string& name = file.name;
         ASSERT_TRUE(said.count(name)) << name << " is kept without saying what the reader makes of it";
-        std::FILE* f = std::fopen(entry.path().string().c_str(), "rb");
-        ASSERT_NE(f, nullptr);
-        std::vector<uint8_t> bytes;
-        for (int c; (c = std::fgetc(f)) != EOF;) bytes.push_back(static_cast<uint8_t>(c));
-        std::fclose(f);
+        const std::vector<uint8_t>& bytes = file.bytes;
         auto began = std::chrono::steady_clock::now();
         std::string message = render(bytes);
         EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(20)) << name << " hangs";
@@ -358,7 +352,7 @@ TEST_F(Swf, KeptMalformedDrawingsAreReadWithinBounds) {
         map->destroyTree();
         map = nullptr;
     }
-    EXPECT_EQ(kept, said.size());
+    EXPECT_EQ(kept.size(), said.size());
 }
 
 TEST_F(Swf, AFillTableLongerThanItsShapeIsRefusedBeforeItIsMade) {

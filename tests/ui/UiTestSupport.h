@@ -12,6 +12,7 @@
 
 #include "runtime/Files.h"
 #include "runtime/Runtime.h"
+#include "support/TempFolder.h"
 
 namespace uitest {
 
@@ -81,13 +82,8 @@ class DataFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         initRuntime();
-        folder = std::filesystem::temp_directory_path() /
-                 (std::string("korvane-ui-") + std::to_string(getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(folder);
         setProgramFolder(folder.string().c_str());
     }
-    void TearDown() override { std::filesystem::remove_all(folder); }
     void write(const char* name, const std::vector<uint8_t>& bytes) {
         std::FILE* f = std::fopen((folder / name).string().c_str(), "wb");
         ASSERT_NE(f, nullptr);
@@ -97,7 +93,8 @@ protected:
     void write(const char* name, const std::string& text) {
         write(name, std::vector<uint8_t>(text.begin(), text.end()));
     }
-    std::filesystem::path folder;
+    TempFolder temp{"korvane-ui"};
+    const std::filesystem::path folder = temp.path();
 };
 
 } // namespace uitest

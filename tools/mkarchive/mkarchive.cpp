@@ -1,10 +1,12 @@
 // mkarchive: builds the picture archive parts NAME0.bin, NAME1.bin, ... from a
-// manifest (see tools/README.md).
+// manifest, and the header naming its picture numbers (see tools/README.md).
 //
-//   mkarchive --manifest FILE --out DIR [--assets DIR] [--name NAME] [--preview DIR]
-//             [--sheet FILE.png] [--list]
-// --preview writes every source picture as NAME_INDEX.png into DIR, --sheet all of
-// them on one contact sheet, --list prints the entry table with stream offsets.
+//   mkarchive --manifest FILE [--out DIR] [--header FILE.h] [--assets DIR] [--name NAME]
+//             [--preview DIR] [--sheet FILE.png] [--list]
+// --header writes the picture numbers as C++ constants (rewriting the file only when
+// its text changes); --preview writes every source picture as NAME_INDEX.png into DIR,
+// --sheet all of them on one contact sheet, --list prints the entry table with stream
+// offsets.
 
 #include <algorithm>
 #include <cstdio>
@@ -13,74 +15,74 @@
 #include <string>
 #include <vector>
 
-#include "tools/common/ContentPainters.h"
-#include "tools/common/PictureArchive.h"
-#include "tools/common/Png.h"
+#include "tools/content/ContentPainters.h"
+#include "tools/formats/ArchiveManifest.h"
+#include "tools/formats/PictureArchive.h"
+#include "tools/formats/Png.h"
 
 namespace {
 
 void usage() {
     std::fprintf(
         stderr,
-        "usage: mkarchive --manifest FILE --out DIR [--assets DIR] [--name NAME] [--preview DIR] [--sheet "
-        "FILE.png] [--list]\n"
+        "usage: mkarchive --manifest FILE [--out DIR] [--header FILE.h] [--assets DIR] [--name NAME]\n"
+        "                 [--preview DIR] [--sheet FILE.png] [--list]   (at least one of --out and "
+        "--header)\n"
         "manifest lines: INDEX NAME KIND ANCHORX ANCHORY SOURCE [key=value ...]\n"
         "  NAME '-' for none; KIND j, r or o; SOURCE a .png under the assets folder or a painter:\n%s",
         contentPainterHelp());
 }
 
-bool parseAnchor(const std::string& text, int& value) {
-    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    value = std::stoi(text);
-    return value <= 32767;
-}
-
-// Reads the manifest into pictures; messages name the file and line.
-bool readManifest(const std::string& path, const std::string& assets, std::vector<ArchivePicture>& pictures,
-                  std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
+// The whole of a file, or false with a message.
+bool readText(const std::string& path, std::string& text, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    if (in) content << in.rdbuf();
+    if (!in || in.bad()) {
         error = "cannot read " + path;
         return false;
     }
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        auto fail = [&](const std::string& what) {
-            error = path + ":" + std::to_string(number) + ": " + what;
-            return false;
-        };
-        size_t hash = line.find('#');
-        if (hash != std::string::npos) line.erase(hash);
-        std::istringstream words(line);
-        std::string index, name, kind, ax, ay, source;
-        if (!(words >> index)) continue;
-        if (!(words >> name >> kind >> ax >> ay >> source))
-            return fail("expected INDEX NAME KIND ANCHORX ANCHORY SOURCE");
-        if (index != std::to_string(pictures.size()))
-            return fail("index " + index + " out of order, expected " + std::to_string(pictures.size()));
+    text = content.str();
+    return true;
+}
+
+// Paints or reads every entry's picture; messages name the manifest and line.
+bool makePictures(const std::vector<ManifestEntry>& entries, const std::string& manifest,
+                  const std::string& assets, std::vector<ArchivePicture>& pictures, std::string& error) {
+    for (const ManifestEntry& entry : entries) {
         ArchivePicture picture;
-        picture.name = name == "-" ? "" : name;
-        if (kind.size() != 1) return fail("kind must be j, r or o");
-        picture.kind = kind[0];
-        if (!parseAnchor(ax, picture.anchorX) || !parseAnchor(ay, picture.anchorY))
-            return fail("anchors must be whole numbers 0..32767");
-        PainterParams params;
-        for (std::string word; words >> word;) {
-            size_t eq = word.find('=');
-            if (eq == std::string::npos || eq == 0) return fail("expected key=value, got " + word);
-            params[word.substr(0, eq)] = word.substr(eq + 1);
-        }
+        picture.name = entry.name;
+        picture.kind = entry.kind;
+        picture.anchorX = entry.anchorX;
+        picture.anchorY = entry.anchorY;
         std::string problem;
-        if (source.size() > 4 && source.compare(source.size() - 4, 4, ".png") == 0) {
-            if (!params.empty()) return fail("a PNG source takes no parameters");
-            if (!readPng(assets + "/" + source, picture.image, problem)) return fail(problem);
-        } else if (isContentPainter(source)) {
-            if (!paintContent(source, params, picture.image, problem)) return fail(problem);
-        } else {
-            return fail("source " + source + " is neither a .png nor a painter");
+        bool made = false;
+        if (isPngSource(entry.source))
+            made = readPng(assets + "/" + entry.source, picture.image, problem);
+        else if (isContentPainter(entry.source))
+            made = paintContent(entry.source, entry.params, picture.image, problem);
+        else
+            problem = "source " + entry.source + " is neither a .png nor a painter";
+        if (!made) {
+            error = manifest + ":" + std::to_string(entry.line) + ": " + problem;
+            return false;
         }
         pictures.push_back(std::move(picture));
+    }
+    return true;
+}
+
+// Writes text to path unless the file already holds exactly that, so that what
+// includes it is not rebuilt for nothing.
+bool writeIfChanged(const std::string& path, const std::string& text, std::string& error) {
+    std::string old, ignored;
+    if (readText(path, old, ignored) && old == text) return true;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) {
+        error = "cannot write " + path;
+        return false;
     }
     return true;
 }
@@ -116,66 +118,62 @@ RgbaImage contactSheet(const std::vector<ArchivePicture>& pictures) {
     return sheet;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    std::string manifest, assets = ".", out, name = "app", preview, sheet;
+struct Options {
+    std::string manifest, assets = ".", out, name = "app", preview, sheet, header;
     bool list = false;
+};
+
+// False on an unknown option, a missing value, or neither --out nor --header.
+bool parseOptions(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--list") {
-            list = true;
+            o.list = true;
             continue;
         }
-        if (i + 1 >= argc) {
-            usage();
-            return 2;
-        }
+        if (i + 1 >= argc) return false;
         std::string value = argv[++i];
         if (arg == "--manifest")
-            manifest = value;
+            o.manifest = value;
         else if (arg == "--assets")
-            assets = value;
+            o.assets = value;
         else if (arg == "--out")
-            out = value;
+            o.out = value;
         else if (arg == "--name")
-            name = value;
+            o.name = value;
         else if (arg == "--preview")
-            preview = value;
+            o.preview = value;
         else if (arg == "--sheet")
-            sheet = value;
-        else {
-            usage();
-            return 2;
-        }
+            o.sheet = value;
+        else if (arg == "--header")
+            o.header = value;
+        else
+            return false;
     }
-    if (manifest.empty() || out.empty() || name.empty() || name.find('/') != std::string::npos) {
-        usage();
-        return 2;
-    }
+    return !o.manifest.empty() && (!o.out.empty() || !o.header.empty()) && !o.name.empty() &&
+           o.name.find('/') == std::string::npos;
+}
 
+int fail(const std::string& error) {
+    std::fprintf(stderr, "mkarchive: %s\n", error.c_str());
+    return 1;
+}
+
+// Builds and writes the archive parts, then reports what crosses parts (and with
+// --list, --preview and --sheet, the entries and their pictures).
+int buildArchive(const Options& o, const std::vector<ManifestEntry>& entries) {
+    const std::string& out = o.out;
+    const std::string& name = o.name;
     std::vector<ArchivePicture> pictures;
     std::string error;
-    if (!readManifest(manifest, assets, pictures, error)) {
-        std::fprintf(stderr, "mkarchive: %s\n", error.c_str());
-        return 1;
-    }
+    if (!makePictures(entries, o.manifest, o.assets, pictures, error)) return fail(error);
     PictureArchiveWriter writer;
     for (const ArchivePicture& picture : pictures)
-        if (!writer.add(picture, error)) {
-            std::fprintf(stderr, "mkarchive: %s\n", error.c_str());
-            return 1;
-        }
+        if (!writer.add(picture, error)) return fail(error);
     std::vector<uint8_t> stream;
-    if (!writer.finish(stream, error)) {
-        std::fprintf(stderr, "mkarchive: %s\n", error.c_str());
-        return 1;
-    }
+    if (!writer.finish(stream, error)) return fail(error);
     std::vector<std::vector<uint8_t>> parts = splitArchiveParts(stream);
-    if (!writeArchiveParts(out, name, parts, error)) {
-        std::fprintf(stderr, "mkarchive: %s\n", error.c_str());
-        return 1;
-    }
+    if (!writeArchiveParts(out, name, parts, error)) return fail(error);
 
     std::string spanning;
     int softened = 0;
@@ -184,27 +182,43 @@ int main(int argc, char** argv) {
         size_t first = e.offset / kArchivePartSize, last = (e.offset + e.size - 1) / kArchivePartSize;
         if (first != last) spanning += " " + std::to_string(i);
         softened += e.softenedPixels;
-        if (list)
+        if (o.list)
             std::printf("  %3zu %-14s %c %4dx%-4d %6zu bytes at %6zu (part %zu%s)%s%s\n", i, e.name.c_str(),
                         e.kind, e.width, e.height, e.size, e.offset, first, first != last ? "+" : "",
                         (e.alphaBytes ? " alpha " + std::to_string(e.alphaBytes) : std::string()).c_str(),
                         e.softenedPixels ? (" softened " + std::to_string(e.softenedPixels)).c_str() : "");
-        if (!preview.empty()) {
-            std::string path = preview + "/" + name + "_" + std::to_string(i) + ".png";
-            if (!writePng(path, pictures[i].image, error)) {
-                std::fprintf(stderr, "mkarchive: %s\n", error.c_str());
-                return 1;
-            }
+        if (!o.preview.empty()) {
+            std::string path = o.preview + "/" + name + "_" + std::to_string(i) + ".png";
+            if (!writePng(path, pictures[i].image, error)) return fail(error);
         }
     }
     std::printf(
         "mkarchive: %s/%s0.bin..%s%zu.bin: %zu entries, %zu bytes, scratch %zu; entries across parts:%s\n",
         out.c_str(), name.c_str(), name.c_str(), parts.size() - 1, writer.entries().size(), stream.size(),
         writer.scratchSize(), spanning.empty() ? " none" : spanning.c_str());
-    if (!sheet.empty() && !writePng(sheet, contactSheet(pictures), error)) {
-        std::fprintf(stderr, "mkarchive: %s\n", error.c_str());
-        return 1;
-    }
+    if (!o.sheet.empty() && !writePng(o.sheet, contactSheet(pictures), error)) return fail(error);
     if (softened) std::printf("  %d opaque pixels after transparent runs stored at 3/4 coverage\n", softened);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!parseOptions(argc, argv, options)) {
+        usage();
+        return 2;
+    }
+    std::string text, error, header;
+    std::vector<ManifestEntry> entries;
+    if (!readText(options.manifest, text, error) ||
+        !parseArchiveManifest(text, options.manifest, entries, error))
+        return fail(error);
+    if (!options.header.empty()) {
+        const std::string base = options.manifest.substr(options.manifest.find_last_of('/') + 1);
+        if (!pictureNumbersHeader(entries, base, header, error) ||
+            !writeIfChanged(options.header, header, error))
+            return fail(error);
+    }
+    return options.out.empty() ? 0 : buildArchive(options, entries);
 }

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/common/BitmapFont.h"
-#include "tools/common/FontRasterizer.h"
-#include "tools/common/Png.h"
+#include "tools/content/FontRasterizer.h"
+#include "tools/formats/BitmapFont.h"
+#include "tools/formats/Png.h"
 
 namespace {
 

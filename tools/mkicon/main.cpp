@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/common/Png.h"
-#include "tools/common/TitleArt.h"
+#include "tools/content/TitleArt.h"
+#include "tools/formats/Png.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/common/LayoutPlan.h"
-#include "tools/common/LayoutSource.h"
-#include "tools/common/LayoutSwf.h"
+#include "tools/formats/LayoutPlan.h"
+#include "tools/formats/LayoutSource.h"
+#include "tools/formats/LayoutSwf.h"
 
 namespace {
 

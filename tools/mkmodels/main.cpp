@@ -3,7 +3,7 @@
 // Exits 0 when the package was written; otherwise prints the first fault and exits 1
 // without touching OUTPUT.
 
-#include "tools/common/ModelBuilder.h"
+#include "tools/content/ModelBuilder.h"
 
 #include <cstdio>
 #include <cstring>

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/common/SoundSynth.h"
-#include "tools/common/WaveFile.h"
+#include "tools/content/SoundSynth.h"
+#include "tools/formats/WaveFile.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ int usage() {
     std::fprintf(
         stderr,
         "usage: mkwaves --sounds FILE --out DIR [--only NAME]\n"
-        "recipes: engine servo gun clang clank thud fanfare blip march (tools/common/SoundSynth.h)\n");
+        "recipes: engine servo gun clang clank thud fanfare blip march (tools/content/SoundSynth.h)\n");
     return 2;
 }
 

@@ -1,0 +1,38 @@
+#include "tools/formats/Png.h"
+
+#include <png.h>
+
+#include <cstring>
+
+bool readPng(const std::string& path, RgbaImage& image, std::string& error) {
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) {
+        error = path + ": " + png.message;
+        return false;
+    }
+    png.format = PNG_FORMAT_RGBA;
+    RgbaImage result(int(png.width), int(png.height));
+    if (!png_image_finish_read(&png, nullptr, result.rgba.data(), 0, nullptr)) {
+        error = path + ": " + png.message;
+        png_image_free(&png);
+        return false;
+    }
+    image = std::move(result);
+    return true;
+}
+
+bool writePng(const std::string& path, const RgbaImage& image, std::string& error) {
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    png.width = png_uint_32(image.width);
+    png.height = png_uint_32(image.height);
+    png.format = PNG_FORMAT_RGBA;
+    if (!png_image_write_to_file(&png, path.c_str(), 0, image.rgba.data(), 0, nullptr)) {
+        error = path + ": " + png.message;
+        return false;
+    }
+    return true;
+}
