@@ -105,10 +105,17 @@ public:
         if (app.player) app.player->destroyTree();
         app.createPlayer();
         app.playCampaign(); // until the presses stop it
-        const bool saved = app.saveGame() != 0;
+        const bool ok = app.saveGame() ? savedWhatItHad() : failed("the game did not save");
         clearScreen();
-        if (!saved) return failed("the game did not save");
-        return savedWhatItHad();
+        // What the input made goes with it (the player's tank, the display's
+        // records of what was shown): with as many frees as allocations the
+        // fuzzer takes a run for one without a leak and does not run it again
+        // to look for one.
+        if (app.player) app.player->destroyTree();
+        app.player = nullptr;
+        app.lastEnemy = nullptr;
+        m_display->clearRecords();
+        return ok;
     }
 
 private:
