@@ -28,9 +28,17 @@ inline VpolyTerrain* groundMap() {
     return map->get();
 }
 
-// The bytes become the archive "fz" (parts of 32768 bytes); every picture is
-// decoded and drawn, at full and half size, into a small frame.
-inline void exerciseArchive(const uint8_t* data, size_t size) {
+// The most pixels a picture of the picture-archive target may have (the game's
+// bound is Vilib::kMaxPicturePixels, 2^22; the game's largest picture has under
+// 2^17). A picture at the game's bound costs a run far more than a whole part
+// of the game's archive does: 16 MB made, zeroed and unmapped, and every decoded
+// row packed.
+inline constexpr int32_t kPicturePixelLimit = 1 << 18;
+
+// The bytes become the archive "fz" (parts of 32768 bytes), whose pictures may
+// have at most pixelLimit pixels; every picture is decoded and drawn, at full and
+// half size, into a small frame.
+inline void exerciseArchive(const uint8_t* data, size_t size, int32_t pixelLimit = kPicturePixelLimit) {
     static size_t previousParts = 0;
     size_t parts = (size + 32767) / 32768;
     if (parts == 0) parts = 1;
@@ -43,6 +51,7 @@ inline void exerciseArchive(const uint8_t* data, size_t size) {
     previousParts = parts;
 
     Ref<Vilib> library(new Vilib(nullptr, String::fromCString("fz")));
+    library->setPixelLimit(pixelLimit);
     IntArray frame = IntArray::create(64 * 64);
     for (int32_t i = 0; i < library->entryCount; ++i) {
         Ref<Vpicture> picture = library->getPicture(i);
