@@ -53,9 +53,13 @@ int32_t VpolyTerrain::addValue(int32_t v) {
 }
 
 void VpolyTerrain::setRegionPicture(int32_t index, Vilib* lib, int32_t picture) {
+    const bool inTable = index >= 0 && index < regionPictures.length;
+    // The region squares depend on which regions share a picture: they are built
+    // again only after a change (a mission on the ground of the last one keeps them).
+    if (library.get() == lib && (!inTable || regionPictures[index] == picture)) return;
     library = lib;
-    if (index >= 0 && index < regionPictures.length) regionPictures[index] = picture;
-    ++m_regionsVersion; // the region squares depend on which regions share a picture
+    if (inTable) regionPictures[index] = picture;
+    ++m_regionsVersion;
 }
 
 void VpolyTerrain::initMap(int32_t width, int32_t rows, int32_t capacity, int32_t tableSize) {

@@ -50,6 +50,8 @@ public:
     // region to the right of a segment running down, fillB of one running up.
     virtual void addLine(fixed x0, fixed y0, fixed x1, fixed y1, int32_t fillA, int32_t fillB);
     virtual void allocTables(int32_t n);
+    // Region `index` shows `picture` of lib (an index outside the table sets only
+    // the library); version() changes only when something does.
     virtual void setRegionPicture(int32_t index, Vilib* lib, int32_t picture);
     // One 3 x 3 binomial smoothing of a 256 x 256 grid, through scratch: the
     // reference of smoothHeightGrid, which buildHeights uses.

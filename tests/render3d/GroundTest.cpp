@@ -404,6 +404,22 @@ TEST(Ground, RegionsOfKnownRectanglesWhateverTheQueryOrder) {
     map->destroyTree();
 }
 
+TEST(Ground, ARegionPictureSetAgainLeavesTheVersion) {
+    Ref<VpolyTerrain> map = makeMap();
+    Ref<GroundPictures> pictures(new GroundPictures());
+    map->setRegionPicture(1, pictures.get(), 4);
+    const uint64_t set = map->version();
+    map->setRegionPicture(1, pictures.get(), 4);
+    map->setRegionPicture(1000, pictures.get(), 4); // outside the table: the library alone
+    EXPECT_EQ(map->version(), set) << "nothing changed";
+    map->setRegionPicture(1, pictures.get(), 5);
+    const uint64_t repainted = map->version();
+    EXPECT_NE(repainted, set) << "another picture";
+    map->setRegionPicture(1, nullptr, 5);
+    EXPECT_NE(map->version(), repainted) << "another library";
+    map->destroyTree();
+}
+
 TEST(Ground, SlantedBoundariesAreSplitAtTheirExactX) {
     // One boundary from (100, 10) down to (300, 20): 20 units of x per row.
     Ref<VpolyTerrain> map = makeMap();
