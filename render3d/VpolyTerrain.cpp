@@ -38,6 +38,7 @@ void VpolyTerrain::allocTables(int32_t n) {
     regionPictures = IntArray::createRequired(n);
     valueCount = 1;
     m_valueTableFull = false;
+    ++m_regionsVersion; // every region's picture is 0 again
 }
 
 int32_t VpolyTerrain::addValue(int32_t v) {
