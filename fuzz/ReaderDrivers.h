@@ -8,13 +8,37 @@
 #include "fuzz/ScratchFiles.h"
 #include "media/ModelPackage.h"
 #include "media/Vilib.h"
+#include "render3d/VpolyTerrain.h"
 #include "runtime/Runtime.h"
 
 namespace readerdrivers {
 
-// The bytes become the archive "fz" (parts of 32768 bytes); every picture is
-// decoded and drawn, at full and half size, into a small frame.
-inline void exerciseArchive(const uint8_t* data, size_t size) {
+// The most crossings the maps of the ground-map targets hold (the game's bound is
+// VpolyTerrain::kEdgeRecordLimit, 2^18). The game's battlefield has about 8500;
+// a drawing that fills a store of the game's bound cost a run some forty times
+// what a run of the game's drawing does, and most of a target's time.
+inline constexpr int32_t kEdgeRecordLimit = 16384;
+
+// The ground map of the ground-map targets: one for the whole run (never
+// destroyed), emptied and built again from each input by the reader's initMap, so
+// that its arrays and lookup tables are made once rather than for every input,
+// as the game keeps one map from mission to mission. Callers set its edge limit.
+inline VpolyTerrain* groundMap() {
+    static const Ref<VpolyTerrain>* map = new Ref<VpolyTerrain>(new VpolyTerrain());
+    return map->get();
+}
+
+// The most pixels a picture of the picture-archive target may have (the game's
+// bound is Vilib::kMaxPicturePixels, 2^22; the game's largest picture has under
+// 2^17). A picture at the game's bound costs a run far more than a whole part
+// of the game's archive does: 16 MB made, zeroed and unmapped, and every decoded
+// row packed.
+inline constexpr int32_t kPicturePixelLimit = 1 << 18;
+
+// The bytes become the archive "fz" (parts of 32768 bytes), whose pictures may
+// have at most pixelLimit pixels; every picture is decoded and drawn, at full and
+// half size, into a small frame.
+inline void exerciseArchive(const uint8_t* data, size_t size, int32_t pixelLimit = kPicturePixelLimit) {
     static size_t previousParts = 0;
     size_t parts = (size + 32767) / 32768;
     if (parts == 0) parts = 1;
@@ -27,6 +51,7 @@ inline void exerciseArchive(const uint8_t* data, size_t size) {
     previousParts = parts;
 
     Ref<Vilib> library(new Vilib(nullptr, String::fromCString("fz")));
+    library->setPixelLimit(pixelLimit);
     IntArray frame = IntArray::create(64 * 64);
     for (int32_t i = 0; i < library->entryCount; ++i) {
         Ref<Vpicture> picture = library->getPicture(i);

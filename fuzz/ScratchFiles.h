@@ -12,10 +12,13 @@
 
 namespace readerdrivers {
 
-// A private temporary folder, made the program folder on every call; it goes
-// with everything in it when the program exits (or earlier, by the caller's choice).
+// A private folder in memory (/dev/shm) where there is one, else under the
+// system's temporary folder, made the program folder on every call; it goes with
+// everything in it when the program exits (or earlier, by the caller's choice).
+// Every input is written and read there: on a disk's file system, rewriting the
+// files on every run cost more than reading them.
 inline const std::string& scratchFolder() {
-    static const TempFolder folder("korvane-fuzz");
+    static const TempFolder folder("korvane-fuzz", "/dev/shm");
     setProgramFolder(folder.path().c_str());
     return folder.path();
 }

@@ -20,6 +20,9 @@ namespace terraindriver {
 // The frame the fuzz target draws, and the one it drew before (when the kept inputs were found).
 inline constexpr int32_t kWidth = 32, kHeight = 32;
 inline constexpr int32_t kFormerWidth = 48, kFormerHeight = 64;
+// The most crossings the fuzz target's map holds, and what its maps held before.
+inline constexpr int32_t kEdgeRecordLimit = readerdrivers::kEdgeRecordLimit;
+inline constexpr int32_t kFormerEdgeRecordLimit = VpolyTerrain::kEdgeRecordLimit;
 
 // Little-endian word k of the input's last 16 bytes (zero where the input is shorter).
 inline uint32_t tailWord(const uint8_t* data, size_t size, int k) {
@@ -31,12 +34,27 @@ inline uint32_t tailWord(const uint8_t* data, size_t size, int k) {
     return w;
 }
 
+// The threads the fast path draws on besides the game thread alone: those of one
+// pool of render workers, 3 or 8 as the input's tail chooses (the fuzz target;
+// each pool's wake-ups were most of a run), or both pools in turn (as the target
+// ran when the kept inputs were found).
+enum class Workers { ChosenByInput, Both };
+
+// The pool of render workers of 3 or 8 threads, made on first use and kept.
+inline RenderWorkers* workerPool(bool eight) {
+    static Ref<RenderWorkers> three, eightThreads;
+    Ref<RenderWorkers>& pool = eight ? eightThreads : three;
+    if (!pool) pool = new RenderWorkers(eight ? 8 : 3);
+    return pool.get();
+}
+
 // Renders the rectangle through both paths from the same column tops and region
-// walk, the fast one on one thread and with render workers of 3 and 8 threads;
-// false, with the rectangle on stderr, when any frame differs from the reference.
+// walk, the fast one on one thread and then with each of `pools`; false, with
+// the rectangle on stderr, when any frame differs from the reference.
 inline bool compare(Vterrain* view, int32_t width, int32_t height, int32_t x0, int32_t y0, int32_t x1,
-                    int32_t y1) {
-    static Ref<RenderWorkers> pools[] = {nullptr, new RenderWorkers(3), new RenderWorkers(8)};
+                    int32_t y1, const std::vector<RenderWorkers*>& threaded) {
+    std::vector<RenderWorkers*> pools{nullptr};
+    pools.insert(pools.end(), threaded.begin(), threaded.end());
     IntArray fast = IntArray::create(width * height);
     IntArray reference = IntArray::create(width * height);
     std::vector<int16_t> tops(view->columnTop.data, view->columnTop.data + width), referenceTops(width);
@@ -47,7 +65,7 @@ inline bool compare(Vterrain* view, int32_t width, int32_t height, int32_t x0, i
     std::vector<int32_t> walk(cursors.data, cursors.data + cursors.length);
     view->renderColumnsReference(reference, width, height, x0, y0, x1, y1);
     std::copy(view->columnTop.data, view->columnTop.data + width, referenceTops.begin());
-    for (const Ref<RenderWorkers>& pool : pools) {
+    for (RenderWorkers* pool : pools) {
         std::copy(tops.begin(), tops.end(), view->columnTop.data);
         std::copy(walk.begin(), walk.end(), cursors.data);
         std::fill(fast.data, fast.data + width * height, 0);
@@ -65,12 +83,15 @@ inline bool compare(Vterrain* view, int32_t width, int32_t height, int32_t x0, i
 }
 
 // The bytes as the battlefield drawing (their last 16 bytes also choose the camera,
-// a sub-rectangle and a crater): true when both paths draw the same frames of
-// width x height.
-inline bool pathsAgree(const uint8_t* data, size_t size, int32_t width = kWidth, int32_t height = kHeight) {
+// a sub-rectangle, a crater and the render workers) on a map of at most
+// edgeRecordLimit crossings: true when both paths draw the same frames of width x height.
+inline bool pathsAgree(const uint8_t* data, size_t size, int32_t width = kWidth, int32_t height = kHeight,
+                       int32_t edgeRecordLimit = kEdgeRecordLimit, Workers workers = Workers::ChosenByInput) {
     initRuntime();
     readerdrivers::writeFile(kBattlefieldDrawing, data, size);
-    Ref<VpolyTerrain> map = loadBattlefieldMap();
+    Ref<VpolyTerrain> map = readerdrivers::groundMap();
+    map->setEdgeRecordLimit(edgeRecordLimit);
+    readBattlefieldDrawing(map.get());
     for (int32_t i = 0; i < map->valueCount; ++i) map->setRegionPicture(i, nullptr, i % 8);
     map->buildHeights();
 
@@ -91,14 +112,17 @@ inline bool pathsAgree(const uint8_t* data, size_t size, int32_t width = kWidth,
     view->setSky(kSkyTopColour, kSkyHorizonColour);
     bool same = true;
     if (view->columnTop.data && view->sky.data) {
-        same = compare(view.get(), width, height, 0, 0, width, height);
+        const std::vector<RenderWorkers*> threaded =
+            workers == Workers::Both ? std::vector<RenderWorkers*>{workerPool(false), workerPool(true)}
+                                     : std::vector<RenderWorkers*>{workerPool((a >> 25) & 1)};
+        same = compare(view.get(), width, height, 0, 0, width, height, threaded);
         // A sub-rectangle over the frame just drawn, then the same after a crater.
         const int32_t x0 = static_cast<int32_t>((d >> 16) % static_cast<uint32_t>(width)),
                       y0 = static_cast<int32_t>((d >> 24) % static_cast<uint32_t>(height));
-        same = same && compare(view.get(), width, height, x0, y0, width, height);
+        same = same && compare(view.get(), width, height, x0, y0, width, height, threaded);
         map->crater(x + (8 << 15), 0, z - (12 << 15), static_cast<fixed>(1 + (a >> 28)) << 15);
         std::fill(view->columnTop.data, view->columnTop.data + width, int16_t{0});
-        same = same && compare(view.get(), width, height, 0, 0, width, height);
+        same = same && compare(view.get(), width, height, 0, 0, width, height, threaded);
     }
     view->destroyTree();
     map->destroyTree();

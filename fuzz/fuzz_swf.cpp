@@ -6,7 +6,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     initRuntime(); // the sine table the turned drawings need
     readerdrivers::writeFile(kBattlefieldDrawing, data, size);
-    Ref<VpolyTerrain> map(new VpolyTerrain());
+    Ref<VpolyTerrain> map = readerdrivers::groundMap();
+    map->setEdgeRecordLimit(readerdrivers::kEdgeRecordLimit);
     readBattlefieldDrawing(map.get(), kBattlefieldDrawing, size > 0 ? static_cast<angle>(data[0] << 7) : 0);
     map->buildHeights();
     int32_t sum = 0;

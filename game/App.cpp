@@ -106,13 +106,7 @@ void App::loadResources() {
     initRuntime();
     loadModels(intern("p3d"), m_pictures);
 
-    player = createTank(side, kPlayerMaxDamage);
-    if (player) {
-        player->fuel = toFixed(getEntry(SaveEntry::PlayerFuel));
-        player->rounds = getEntry(SaveEntry::PlayerRounds);
-        player->damage = getEntry(SaveEntry::PlayerDamage);
-        if (player->damage >= kPlayerMaxDamage) player->damage = 0;
-    }
+    createPlayer();
 
     map = loadBattlefieldMap();
 
@@ -169,14 +163,28 @@ void App::loadResources() {
 
 void App::run() {
     loadResources();
+    playCampaign();
+    saveGame();
+    dispose();
+    if (m_shell) m_shell->stopSound();
+}
+
+void App::playCampaign() {
     if (briefing(1)) {
         while (isRunning() && briefing(0)) {
         }
     }
     while (isRunning()) playMission();
-    saveGame();
-    dispose();
-    if (m_shell) m_shell->stopSound();
+}
+
+void App::createPlayer() {
+    player = createTank(side, kPlayerMaxDamage);
+    if (player) {
+        player->fuel = toFixed(getEntry(SaveEntry::PlayerFuel));
+        player->rounds = getEntry(SaveEntry::PlayerRounds);
+        player->damage = getEntry(SaveEntry::PlayerDamage);
+        if (player->damage >= kPlayerMaxDamage) player->damage = 0;
+    }
 }
 
 // ---------------------------------------------------------------------------

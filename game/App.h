@@ -110,6 +110,12 @@ public:
     // Loading, before the front end: fonts, library, splash, saved state, models,
     // the player's tank, the ground, the hint bars and the panel.
     void loadResources();
+    // What follows loading until the game stops: the briefing with the main menu
+    // open, the briefings and menus that follow, then missions one after another.
+    void playCampaign();
+    // The player's tank for the side, with the damage, fuel and rounds of the
+    // saved state (a damage past the tank's last reads as none).
+    void createPlayer();
     // Moves the front after a mission and saves.
     void endMission(bool won);
     // Takes the mission's enemies and truck apart and forgets them.

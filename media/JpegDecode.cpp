@@ -76,6 +76,16 @@ struct Decoding {
 // taking the memory. A baseline picture of the game needs none of it.
 constexpr long kDecoderMemoryLimit = 8L << 20;
 
+// One decoded row of `columns` pixels, three samples each, as picture pixels
+// (opaque, 0xFFRRGGBB). Kept apart so the fuzz targets can leave this per-pixel
+// loop out of their coverage (fuzz/coverage-ignore.txt).
+void packRgbRow(const JSAMPLE* samples, uint32_t* out, int32_t columns) {
+    for (int32_t k = 0; k < columns; ++k) {
+        uint32_t r = samples[3 * k], g = samples[3 * k + 1], b = samples[3 * k + 2];
+        out[k] = 0xFF000000u | (r << 16) | (g << 8) | b;
+    }
+}
+
 bool decode(Decoding& job, const uint8_t* data, int32_t length, Vpicture* picture) {
     jpeg_decompress_struct& cinfo = job.cinfo;
     int32_t width = picture->width, height = picture->height;
@@ -141,11 +151,7 @@ bool decode(Decoding& job, const uint8_t* data, int32_t length, Vpicture* pictur
     for (int32_t y = 0; y < rows; ++y) {
         JSAMPROW row = scanline;
         jpeg_read_scanlines(&cinfo, &row, 1);
-        uint32_t* out = pixels + y * width;
-        for (int32_t k = 0; k < columns; ++k) {
-            uint32_t r = scanline[3 * k], g = scanline[3 * k + 1], b = scanline[3 * k + 2];
-            out[k] = 0xFF000000u | (r << 16) | (g << 8) | b;
-        }
+        packRgbRow(scanline, pixels + y * width, columns);
     }
     if (rows < static_cast<int32_t>(cinfo.output_height)) {
         jpeg_abort_decompress(&cinfo);

@@ -269,10 +269,10 @@ void Vilib::loadPicture(int32_t i) {
 
 bool Vilib::plausibleSize(const Vpicture* picture, int64_t count, int32_t bytes, int32_t i) {
     int64_t perByte = picture->kind == 'j' ? kJpegPixelsPerByte : kRawPixelsPerByte;
-    if (count <= kMaxPicturePixels && count <= perByte * bytes) return true;
+    if (count <= m_pixelLimit && count <= perByte * bytes) return true;
     char what[128];
     std::snprintf(what, sizeof what, "claims %d x %d pixels from %d bytes%s; left blank", picture->width,
-                  picture->height, bytes, count > kMaxPicturePixels ? ", more than a picture may have" : "");
+                  picture->height, bytes, count > m_pixelLimit ? ", more than a picture may have" : "");
     damaged(i, what);
     return false;
 }

@@ -95,6 +95,10 @@ public:
 
     // Bytes of pixels the cached pictures hold now.
     int64_t cachedPixelBytes() const { return m_cachedBytes; }
+    // The most pixels a picture of this library may have (kMaxPicturePixels unless
+    // lowered; the fuzz targets lower it, so that a run that decodes the largest
+    // pictures costs them less). Takes effect for pictures loaded after the call.
+    void setPixelLimit(int32_t pixels) { m_pixelLimit = pixels; }
 
 private:
     // The purge's clock sweep (see freeCache). With keepShared, pictures whose
@@ -125,5 +129,6 @@ private:
     Ref<String> partName(int32_t k);
 
     int64_t m_cachedBytes = 0;
+    int32_t m_pixelLimit = kMaxPicturePixels;
     bool m_reportedDamage = false;
 };

@@ -4,14 +4,12 @@
 #include <cstring>
 
 #include "media/Vpicture.h"
+#include "render3d/HeightGridSmoothing.h"
 
 namespace {
 constexpr int32_t kGridSide = 256;
 constexpr int32_t kGridCells = kGridSide * kGridSide;
 constexpr int32_t kStoreGrowth = 2048;
-// The most records the edge store grows to. A 512-row battlefield needs a few tens of
-// thousands; the bound keeps a hostile drawing from taking unbounded memory and time.
-constexpr int32_t kMaxEdgeRecords = 1 << 18;
 // The largest change of x across a row an edge record holds (its 13-bit signed dx
 // field, 1/16 units: 256 units); a shallower boundary keeps this slope in its row.
 constexpr int32_t kMaxEdgeDx = 4095;
@@ -43,6 +41,7 @@ void VpolyTerrain::allocTables(int32_t n) {
     regionPictures = IntArray::createRequired(n);
     valueCount = 1;
     m_valueTableFull = false;
+    ++m_regionsVersion; // every region's picture is 0 again
 }
 
 int32_t VpolyTerrain::addValue(int32_t v) {
@@ -58,9 +57,13 @@ int32_t VpolyTerrain::addValue(int32_t v) {
 }
 
 void VpolyTerrain::setRegionPicture(int32_t index, Vilib* lib, int32_t picture) {
+    const bool inTable = index >= 0 && index < regionPictures.length;
+    // The region squares depend on which regions share a picture: they are built
+    // again only after a change (a mission on the ground of the last one keeps them).
+    if (library.get() == lib && (!inTable || regionPictures[index] == picture)) return;
     library = lib;
-    if (index >= 0 && index < regionPictures.length) regionPictures[index] = picture;
-    ++m_regionsVersion; // the region squares depend on which regions share a picture
+    if (inTable) regionPictures[index] = picture;
+    ++m_regionsVersion;
 }
 
 void VpolyTerrain::initMap(int32_t width, int32_t rows, int32_t capacity, int32_t tableSize) {
@@ -79,6 +82,7 @@ void VpolyTerrain::initMap(int32_t width, int32_t rows, int32_t capacity, int32_
     gapSize = edgeCapacity;
     cacheRow = -1;
     m_edgeStoreFull = false;
+    m_edgeLog.clear(edgeCapacity); // a drawing the store holds at once needs no more
     ++m_regionsVersion;
 }
 
@@ -87,7 +91,7 @@ bool VpolyTerrain::moveGapBehind(int32_t row) {
     int32_t* e = edges.data;
     if (gapSize == 0) {
         // Full: grow by a block and open the gap right behind this row.
-        if (edgeCapacity + kStoreGrowth > kMaxEdgeRecords) return false;
+        if (edgeCapacity + kStoreGrowth > m_edgeRecordLimit) return false;
         int32_t end = rowStart[row + 1];
         IntArray bigger = IntArray::create(edgeCapacity + kStoreGrowth);
         if (!bigger.data) fatalOutOfMemory(static_cast<uint64_t>(edgeCapacity + kStoreGrowth) * 4);
@@ -114,37 +118,88 @@ bool VpolyTerrain::moveGapBehind(int32_t row) {
     return true;
 }
 
-void VpolyTerrain::addEdge(int32_t x, int32_t row, int32_t nextX, int32_t otherFill, int32_t region,
-                           bool first) {
-    if (x > 8191 || row < 0 || row >= m_height || !edges.data || !rowStart.data) return;
+bool VpolyTerrain::edgeRecord(int32_t x, int32_t row, int32_t nextX, int32_t region, int32_t& record,
+                              int32_t& dx) const {
+    if (x > 8191 || row < 0 || row >= m_height || !edges.data || !rowStart.data) return false;
     if (x < 0) x = 0;
-    int32_t dx = nextX - x;
+    dx = nextX - x;
     if (dx > kMaxEdgeDx) dx = kMaxEdgeDx;
     if (dx < -kMaxEdgeDx) dx = -kMaxEdgeDx;
+    record = x | ((region & 63) << 13) | static_cast<int32_t>(static_cast<uint32_t>(dx) << 19);
+    return true;
+}
 
+void VpolyTerrain::addEdge(int32_t x, int32_t row, int32_t nextX, int32_t otherFill, int32_t region,
+                           bool first) {
+    int32_t record = 0, dx = 0;
+    if (!edgeRecord(x, row, nextX, region, record, dx)) return;
+    if (m_edgeLog.count() == 0) m_loggedCapacity = edgeCapacity;
+    // The store would grow as the reference grows it: by a block whenever it is full.
+    if (edgeCapacity - gapSize + m_edgeLog.count() == m_loggedCapacity) {
+        if (m_loggedCapacity + kStoreGrowth > m_edgeRecordLimit) {
+            m_edgeStoreFull = true;
+            return;
+        }
+        m_loggedCapacity += kStoreGrowth;
+    }
+    ++m_regionsVersion;
+    m_edgeLog.append(row, record, first, dx);
+}
+
+void VpolyTerrain::addEdgeReference(int32_t x, int32_t row, int32_t nextX, int32_t, int32_t region,
+                                    bool first) {
+    int32_t record = 0, dx = 0;
+    if (!edgeRecord(x, row, nextX, region, record, dx)) return;
+    layOutLoggedEdges();
     if (!moveGapBehind(row)) {
         m_edgeStoreFull = true;
         return;
     }
+    const int32_t rx = recordX(record);
     int32_t begin = rowStart[row];
     int32_t end = rowStart[row + 1] - gapSize; // the gap now starts here
     int32_t i = begin;
     while (i < end) {
-        int32_t record = edges[i];
-        int32_t rx = recordX(record);
-        if (rx > x || (rx == x && first && dx < recordDx(record))) break;
+        int32_t other = edges[i];
+        int32_t ox = recordX(other);
+        if (ox > rx || (ox == rx && first && dx < recordDx(other))) break;
         ++i;
     }
     ++m_regionsVersion;
     std::memmove(edges.data + i + 1, edges.data + i, static_cast<size_t>(end - i) * 4);
-    edges[i] = x | ((region & 63) << 13) | static_cast<int32_t>(static_cast<uint32_t>(dx) << 19);
+    edges[i] = record;
     gapSize -= 1;
+}
+
+void VpolyTerrain::layOutLoggedEdges() {
+    if (m_edgeLog.count() == 0) return;
+    const int32_t rows = m_height;
+    const int32_t stored = edgeCapacity - gapSize;
+    if (stored > 0) {
+        // The records already in the store come first, in their order: added
+        // before the logged ones, each after the equal ones before it.
+        EdgeLog all;
+        for (int32_t r = 0; r < rows; ++r) {
+            const int32_t end = rowStart[r + 1] - (r + 1 == gapRow ? gapSize : 0);
+            for (int32_t k = rowStart[r]; k < end; ++k) all.append(r, edges[k], false, 0);
+        }
+        all.append(m_edgeLog);
+        m_edgeLog = all;
+    }
+    if (edges.length < m_loggedCapacity) edges = IntArray::createRequired(m_loggedCapacity);
+    m_edgeLog.layOut(rows, edges.data, rowStart.data);
+    edgeCapacity = m_loggedCapacity;
+    gapRow = rows;
+    gapSize = edgeCapacity - rowStart[rows];
+    rowStart[rows] = edgeCapacity;
+    m_edgeLog.clear();
 }
 
 int32_t VpolyTerrain::closeEdges() {
     m_stamp += 1;
     const int32_t rows = m_height;
     if (!rowStart.data) return 0;
+    layOutLoggedEdges();
     // Close the gap, wherever it is: behind the last row too, so that no row ever
     // reads the stale records it holds.
     if (gapSize > 0 && gapRow <= rows) {
@@ -319,9 +374,9 @@ void VpolyTerrain::buildHeights() {
         }
         if (p < kGridSide) std::memset(line + p, c, static_cast<size_t>(kGridSide - p));
     }
-    ByteArray scratch = ByteArray::createRequired(kGridCells);
-    smooth(heights, scratch);
-    smooth(heights, scratch);
+    // Twice smooth(), row by row.
+    smoothHeightGrid(heights.data);
+    smoothHeightGrid(heights.data);
     heightsChanged();
 }
 

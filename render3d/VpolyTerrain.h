@@ -3,6 +3,7 @@
 
 #include "math/Fixed.h"
 #include "media/Vilib.h"
+#include "render3d/EdgeLog.h"
 #include "runtime/CountedArray.h"
 #include "scene/Vsprite.h"
 
@@ -16,9 +17,10 @@ class Vpolyn : public Vsprite {};
 // crossings sorted by x, each naming the region to its right. An edge record is
 // x (bits 0-12, 1/16 unit), region (bits 13-18) and dx (bits 19-31, signed: the
 // boundary's change of x across the row, held to -4095..4095, so that a boundary
-// moving more than 256 units across one row keeps that slope there). While the map is built the records of
-// all rows share one array with a movable free gap, so that inserting a crossing
-// moves only the records between the previous and the current insertion row.
+// moving more than 256 units across one row keeps that slope there). While the map
+// is built the crossings wait in a log (EdgeLog) and are laid out into the rows
+// when building ends; the records of all rows share one array, with a movable free
+// gap where crossings are inserted one by one (addEdgeReference).
 //
 // Heights are bytes (h / 8 world units), cell (cx, cz) at cz x 256 + cx, one cell
 // per 2 x 2 world units. Every lookup wraps: the ground repeats every 512 units.
@@ -33,13 +35,16 @@ public:
     // Index of colour v in the value table, added when absent. A full table
     // (every region in use) answers 0, the background; see valueTableFull.
     virtual int32_t addValue(int32_t v);
-    // Inserts one crossing into `row` (x and nextX in 1/16 units). Calls with x
-    // above 8191 or a row outside the map are rejected; x below 0 is taken as 0.
-    // Once the store has grown to its bound every further call is rejected and
-    // edgeStoreFull says so.
+    // Adds one crossing of `row` (x and nextX in 1/16 units). Calls with x above
+    // 8191 or a row outside the map are rejected; x below 0 is taken as 0. Once
+    // the store has grown to its bound every further call is rejected and
+    // edgeStoreFull says so. The crossing waits in a log and takes its place in
+    // the store at closeEdges (or at the next addEdgeReference): the same place,
+    // and the same bound, as addEdgeReference gives it.
     virtual void addEdge(int32_t x, int32_t row, int32_t nextX, int32_t otherFill, int32_t region,
                          bool first);
-    // Ends building: closes the free gap; returns the number of records.
+    // Ends building: lays out the logged crossings, closes the free gap; returns
+    // the number of records.
     virtual int32_t closeEdges();
     // Sizes the map and empties the edge store (capacity records at first) and the value table.
     virtual void initMap(int32_t width, int32_t rows, int32_t capacity, int32_t tableSize);
@@ -47,8 +52,11 @@ public:
     // region to the right of a segment running down, fillB of one running up.
     virtual void addLine(fixed x0, fixed y0, fixed x1, fixed y1, int32_t fillA, int32_t fillB);
     virtual void allocTables(int32_t n);
+    // Region `index` shows `picture` of lib (an index outside the table sets only
+    // the library); version() changes only when something does.
     virtual void setRegionPicture(int32_t index, Vilib* lib, int32_t picture);
-    // One 3 x 3 binomial smoothing of a 256 x 256 grid, through scratch.
+    // One 3 x 3 binomial smoothing of a 256 x 256 grid, through scratch: the
+    // reference of smoothHeightGrid, which buildHeights uses.
     virtual void smooth(ByteArray grid, ByteArray scratch);
     // One [1 2 1] / 4 pass over lineCount lines of lineLength bytes, written transposed.
     virtual void smoothLines(ByteArray dst, ByteArray src, int32_t lineLength, int32_t lineCount);
@@ -62,6 +70,12 @@ public:
     // Slope shading: colour x (1 + k) for k in -0.5 .. 0.25 (k capped at 0.25),
     // half brightness below -0.5.
     virtual uint32_t shadeColour(uint32_t colour, fixed k);
+
+    // addEdge done the plain way: the crossing goes straight into its row of the
+    // store, moving the free gap behind the row and the row's later records up.
+    // The reference that addEdge's layout is tested against.
+    void addEdgeReference(int32_t x, int32_t row, int32_t nextX, int32_t otherFill, int32_t region,
+                          bool first);
 
     void setSize(int32_t w, int32_t h) override;
     // The top-down map, textured and slope-shaded, at the node's effective scale.
@@ -138,6 +152,13 @@ public:
 
     bool valueTableFull() const { return m_valueTableFull; }
     bool edgeStoreFull() const { return m_edgeStoreFull; }
+    // The most records the edge store grows to. A 512-row battlefield needs a few
+    // tens of thousands; the bound keeps a hostile drawing from taking unbounded
+    // memory and time. A map may be given a lower one (the fuzz targets do, so a
+    // drawing that fills the store costs them less); the store still starts at
+    // initMap's capacity.
+    static constexpr int32_t kEdgeRecordLimit = 1 << 18;
+    void setEdgeRecordLimit(int32_t records) { m_edgeRecordLimit = records; }
     int32_t rows() const { return m_height; }
 
     int32_t cacheRegion = 0;
@@ -162,6 +183,13 @@ private:
     // Moves the free gap to the end of `row`, growing the store when it is full;
     // false when it may not grow any more.
     bool moveGapBehind(int32_t row);
+    // The record of a crossing and its dx before it went into the record, or
+    // false for a call addEdge rejects.
+    bool edgeRecord(int32_t x, int32_t row, int32_t nextX, int32_t region, int32_t& record,
+                    int32_t& dx) const;
+    // Puts the logged crossings into the store after the records it holds, as
+    // inserting them one by one would, leaving the free gap behind the last row.
+    void layOutLoggedEdges();
     void buildCellTable();
     // Recomputes the cell table where it reads the heights of the cells in columns
     // [colBegin, colEnd) and rows [rowBegin, rowEnd) (the whole table for the whole grid).
@@ -169,6 +197,9 @@ private:
     void buildRegionSquares();
     bool m_valueTableFull = false;
     bool m_edgeStoreFull = false;
+    int32_t m_edgeRecordLimit = kEdgeRecordLimit;
+    EdgeLog m_edgeLog;            // crossings added since the store last took them in
+    int32_t m_loggedCapacity = 0; // the store's capacity once it holds the logged crossings
     uint32_t m_heightsVersion = 1;
     uint32_t m_regionsVersion = 1;
     uint32_t m_cellTableVersion = 0;

@@ -35,5 +35,8 @@ Ref<InputStream> readStream();
 int32_t readByte();
 // A 16-bit big-endian length n, then n bytes: null for n = 0, otherwise a new
 // String (bytes past the end of the data count as 0xFF). A length cut off by the
-// end of the stream gives null as well.
+// end of the stream gives null as well. The bytes are taken from the read buffer
+// a run at a time.
 Ref<String> readString();
+// readString done the plain way, one readByte a byte: the reference it is tested against.
+Ref<String> readStringReference();

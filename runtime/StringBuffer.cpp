@@ -52,6 +52,26 @@ void StringBuffer::appendCString(const char* s) {
     for (int32_t i = 0; i < n; ++i) appendChar(s[i]);
 }
 
+void StringBuffer::reserve(int32_t n) {
+    if (n > 0 && capacity < length + n) grow(length + n + 10);
+}
+
+void StringBuffer::appendBytes(const char* bytes, int32_t n) {
+    if (n <= 0) return;
+    reserve(n);
+    std::memcpy(buffer + length, bytes, static_cast<size_t>(n));
+    length += n;
+    buffer[length] = 0;
+}
+
+void StringBuffer::appendRepeated(char c, int32_t n) {
+    if (n <= 0) return;
+    reserve(n);
+    std::memset(buffer + length, c, static_cast<size_t>(n));
+    length += n;
+    buffer[length] = 0;
+}
+
 Ref<String> StringBuffer::toString() const {
     return String::fromBytes(buffer, length);
 }

@@ -21,6 +21,12 @@ public:
     void appendString(const String* s);
     void appendString(const Ref<String>& s) { appendString(s.get()); }
     void appendCString(const char* s);
+    // Makes room for n more characters: grows as appendString does (to length + n
+    // + 10) when they do not fit.
+    void reserve(int32_t n);
+    // Appends n bytes (zeros among them too), or n copies of c, growing as reserve does.
+    void appendBytes(const char* bytes, int32_t n);
+    void appendRepeated(char c, int32_t n);
     // A new String holding a copy of the text (empty text, never null, for an empty buffer).
     Ref<String> toString() const;
     void clear();

@@ -17,7 +17,11 @@ TEST(KeptInputs, ReplayWithoutFault) {
         const std::vector<uint8_t>& bytes = file.bytes;
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        if (file.name.rfind("archive-", 0) == 0) readerdrivers::exerciseArchive(bytes.data(), bytes.size());
+        if (file.name.rfind("archive-", 0) == 0) {
+            // As the fuzz target runs, and with the game's picture size bound.
+            readerdrivers::exerciseArchive(bytes.data(), bytes.size());
+            readerdrivers::exerciseArchive(bytes.data(), bytes.size(), Vilib::kMaxPicturePixels);
+        }
         if (file.name.rfind("model-", 0) == 0) readerdrivers::exerciseModels(bytes.data(), bytes.size());
         testing::internal::GetCapturedStderr();
         testing::internal::GetCapturedStdout();

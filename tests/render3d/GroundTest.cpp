@@ -7,6 +7,7 @@
 
 #include "GroundPictures.h"
 #include "game/Battlefield.h"
+#include "render3d/HeightGridSmoothing.h"
 #include "render3d/VpolyTerrain.h"
 #include "runtime/Runtime.h"
 
@@ -181,6 +182,29 @@ TEST(Ground, ShadeColourScalesBrightensAndHalves) {
     map->destroyTree();
 }
 
+TEST(Ground, RowByRowSmoothingMatchesTheTransposingPasses) {
+    // Seeded grids of every kind of slope: noise, plateaus of 0 and 255 side by
+    // side (the largest sums), single spikes at the edges and corners.
+    std::mt19937 random(9);
+    Ref<VpolyTerrain> map = makeMap();
+    for (int grid = 0; grid < 12; ++grid) {
+        ByteArray heights = ByteArray::create(65536), scratch = ByteArray::create(65536);
+        for (int32_t i = 0; i < 65536; ++i) {
+            const uint32_t r = random();
+            heights[i] = static_cast<uint8_t>(grid % 3 == 0   ? r
+                                              : grid % 3 == 1 ? ((i >> (r % 2 + 4)) % 2) * 255
+                                                              : 0);
+        }
+        if (grid % 3 == 2)
+            for (int32_t at : {0, 255, 65280, 65535, 128 * 256 + 7}) heights[at] = 255;
+        std::vector<uint8_t> rowByRow(heights.data, heights.data + 65536);
+        smoothHeightGrid(rowByRow.data());
+        map->smooth(heights, scratch);
+        ASSERT_TRUE(std::equal(rowByRow.begin(), rowByRow.end(), heights.data)) << "grid " << grid;
+    }
+    map->destroyTree();
+}
+
 TEST(Ground, EqualCrossingsSortByDxOnlyOnABoundarysFirstRow) {
     Ref<VpolyTerrain> map = makeMap();
     map->addEdge(100, 5, 140, 0, 1, true);
@@ -243,6 +267,89 @@ TEST(Ground, CloseEdgesCountsEveryCrossingWhereverTheGapWas) {
     }
 }
 
+// The closed store of a map: the records of each row, and whether the store filled.
+struct ClosedStore {
+    int32_t count = 0;
+    std::vector<std::vector<int32_t>> rows;
+    bool full = false;
+    bool operator==(const ClosedStore&) const = default;
+};
+
+ClosedStore closedStore(VpolyTerrain* map) {
+    ClosedStore store;
+    store.count = map->closeEdges();
+    for (int32_t r = 0; r < map->rows(); ++r)
+        store.rows.emplace_back(map->edges.data + map->rowStart[r], map->edges.data + map->rowStart[r + 1]);
+    store.full = map->edgeStoreFull();
+    return store;
+}
+
+TEST(Ground, LoggedCrossingsTakeThePlacesInsertingThemGives) {
+    // Crossings as a hostile drawing makes them: few x values (runs of equal x,
+    // also at 0 from negative x), every dx (also beyond what the record holds), the
+    // first-row flag either way, and calls out of range. `rowSpan` rows from
+    // `rowFrom`; `sweep` moves down the rows in order (cheap for the reference at the
+    // store's bound); `closeAfter` closes the map after that many calls and adds on.
+    struct Case {
+        uint32_t seed;
+        int32_t calls, capacity, rowFrom, rowSpan, xValues;
+        bool sweep;
+        int32_t closeAfter;
+    };
+    for (const Case& c :
+         {Case{1, 4000, 13007, 0, 512, 8192, false, -1}, Case{2, 6000, 100, 200, 3, 5, false, -1},
+          Case{3, 3000, 1, 0, 40, 2, false, 1500}, Case{4, 300000, 2048, 0, 512, 8192, true, -1},
+          Case{5, 5000, 13007, 500, 20, 3, false, 4999}}) {
+        Ref<VpolyTerrain> fast = makeMap(c.capacity), reference = makeMap(c.capacity);
+        std::mt19937 random(c.seed);
+        ClosedStore fastEarly, referenceEarly;
+        for (int32_t i = 0; i < c.calls; ++i) {
+            int32_t row =
+                c.sweep ? i * 512 / c.calls : c.rowFrom + static_cast<int32_t>(random() % c.rowSpan);
+            int32_t x = static_cast<int32_t>(random() % c.xValues) - (c.xValues < 8192 ? 1 : 0);
+            if (random() % 50 == 0) x = random() % 2 ? 8192 : -3000;
+            if (random() % 100 == 0) row = random() % 2 ? 512 : -1;
+            const int32_t nextX = x + static_cast<int32_t>(random() % 30000) - 15000;
+            const int32_t region = static_cast<int32_t>(random() % 64);
+            const bool first = random() % 2;
+            fast->addEdge(x, row, nextX, 0, region, first);
+            reference->addEdgeReference(x, row, nextX, 0, region, first);
+            if (i == c.closeAfter) {
+                fastEarly = closedStore(fast.get());
+                referenceEarly = closedStore(reference.get());
+            }
+        }
+        ClosedStore fastStore = closedStore(fast.get()), referenceStore = closedStore(reference.get());
+        EXPECT_TRUE(fastEarly == referenceEarly) << "seed " << c.seed << ", closed early";
+        EXPECT_TRUE(fastStore == referenceStore) << "seed " << c.seed;
+        EXPECT_EQ(fastStore.full, c.sweep) << "seed " << c.seed << ": only the sweep fills the store";
+        EXPECT_EQ(fast->gapSize, 0);
+        EXPECT_EQ(fast->rowStart[512], fastStore.count);
+        fast->destroyTree();
+        reference->destroyTree();
+    }
+}
+
+TEST(Ground, CrossingsAddedEitherWayMeetInOneStore) {
+    // The two ways of adding may follow each other on one map: the store then holds
+    // every crossing in the order they came.
+    Ref<VpolyTerrain> mixed = makeMap(100), plain = makeMap(100);
+    std::mt19937 random(11);
+    for (int32_t i = 0; i < 3000; ++i) {
+        const int32_t row = static_cast<int32_t>(random() % 8), x = static_cast<int32_t>(random() % 4);
+        const int32_t nextX = x + static_cast<int32_t>(random() % 9) - 4;
+        const bool first = random() % 2;
+        if ((i / 100) % 2)
+            mixed->addEdge(x, row, nextX, 0, i & 63, first);
+        else
+            mixed->addEdgeReference(x, row, nextX, 0, i & 63, first);
+        plain->addEdgeReference(x, row, nextX, 0, i & 63, first);
+    }
+    EXPECT_TRUE(closedStore(mixed.get()) == closedStore(plain.get()));
+    mixed->destroyTree();
+    plain->destroyTree();
+}
+
 TEST(Ground, ValueTableStartsWithTheBackgroundAndAnswersZeroWhenFull) {
     Ref<VpolyTerrain> map = makeMap();
     EXPECT_EQ(map->addValue(0), 0) << "black shares the background region";
@@ -296,6 +403,22 @@ TEST(Ground, RegionsOfKnownRectanglesWhateverTheQueryOrder) {
     EXPECT_EQ(map->regionAt(-512 * kUnit + 70 * kUnit, 1024 * kUnit + 60 * kUnit), regions[2]);
     EXPECT_EQ(map->pictureAt(70 * kUnit, 60 * kUnit), 100 + regions[2]);
     EXPECT_EQ(map->pictureAt(140 * kUnit, 100 * kUnit), 100 + regions[3]);
+    map->destroyTree();
+}
+
+TEST(Ground, ARegionPictureSetAgainLeavesTheVersion) {
+    Ref<VpolyTerrain> map = makeMap();
+    Ref<GroundPictures> pictures(new GroundPictures());
+    map->setRegionPicture(1, pictures.get(), 4);
+    const uint64_t set = map->version();
+    map->setRegionPicture(1, pictures.get(), 4);
+    map->setRegionPicture(1000, pictures.get(), 4); // outside the table: the library alone
+    EXPECT_EQ(map->version(), set) << "nothing changed";
+    map->setRegionPicture(1, pictures.get(), 5);
+    const uint64_t repainted = map->version();
+    EXPECT_NE(repainted, set) << "another picture";
+    map->setRegionPicture(1, nullptr, 5);
+    EXPECT_NE(map->version(), repainted) << "another library";
     map->destroyTree();
 }
 

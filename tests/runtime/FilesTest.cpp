@@ -5,8 +5,10 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <random>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "runtime/Files.h"
 #include "runtime/FolderFixture.h"
@@ -95,6 +97,38 @@ TEST_F(Files, BufferedReadingOfBytesAndStrings) {
     EXPECT_FALSE(readString()); // a length cut off by the end
     setReadStream(nullptr);
     EXPECT_EQ(readByte(), -1);
+}
+
+TEST_F(Files, StringsReadARunAtATimeAsByteByByte) {
+    // Files of strings of every length up to past the 512-byte buffer, cut off
+    // anywhere (in a length, in a string, after a whole one), read through both
+    // ways with single bytes in between: the same strings, the same bytes after.
+    std::mt19937 random(3);
+    for (int file = 0; file < 40; ++file) {
+        std::vector<unsigned char> data;
+        while (data.size() < 6000) {
+            const int32_t n = random() % 4 == 0 ? static_cast<int32_t>(random() % 2000) : random() % 40;
+            data.push_back(static_cast<unsigned char>(n >> 8));
+            data.push_back(static_cast<unsigned char>(n));
+            for (int32_t i = 0; i < n; ++i) data.push_back(static_cast<unsigned char>(random()));
+            data.push_back(static_cast<unsigned char>(random()));
+        }
+        data.resize(random() % data.size());
+        writeRaw("s.bin", data.data(), data.size());
+        auto readAll = [](Ref<String> (*read)()) {
+            initRuntime();
+            setReadStream(openStream("s.bin"));
+            std::vector<std::string> got;
+            for (int32_t k = 0; k < 400; ++k) {
+                Ref<String> s = read();
+                got.push_back(s ? std::string(s->text, static_cast<size_t>(s->length())) : "(none)");
+                got.push_back(std::to_string(readByte()));
+            }
+            setReadStream(nullptr);
+            return got;
+        };
+        ASSERT_EQ(readAll(readString), readAll(readStringReference)) << "file " << file;
+    }
 }
 
 TEST_F(Files, WholeFileReadAndWrite) {

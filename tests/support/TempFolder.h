@@ -12,18 +12,27 @@
 
 #include "runtime/SavedState.h"
 
-// A new folder under the system's temporary folder, made by mkdtemp (a name of
-// its own, mode 0700), and removed with everything in it when the object goes,
-// even after a test took its owner's permissions away. A folder that cannot be
-// made ends the program with one line: nothing could be tested without it.
+// A new folder under the system's temporary folder (or under `under`, where a
+// folder can be made there), made by mkdtemp (a name of its own, mode 0700), and
+// removed with everything in it when the object goes, even after a test took its
+// owner's permissions away. A folder that cannot be made ends the program with
+// one line: nothing could be tested without it.
 class TempFolder {
 public:
     // The folder's name starts with `prefix`, then a dash.
-    explicit TempFolder(const char* prefix = "korvane") {
+    explicit TempFolder(const char* prefix = "korvane", const char* under = nullptr) {
+        std::string pattern;
+        if (under) {
+            pattern = (std::filesystem::path(under) / (std::string(prefix) + "-XXXXXX")).string();
+            if (::mkdtemp(pattern.data())) {
+                m_path = pattern;
+                return;
+            }
+        }
         std::error_code error;
         std::filesystem::path top = std::filesystem::temp_directory_path(error);
         if (error) top = "/tmp";
-        std::string pattern = (top / (std::string(prefix) + "-XXXXXX")).string();
+        pattern = (top / (std::string(prefix) + "-XXXXXX")).string();
         if (!::mkdtemp(pattern.data())) {
             std::fprintf(stderr, "korvane: temporary folder %s: %s\n", pattern.c_str(), std::strerror(errno));
             std::exit(2);
