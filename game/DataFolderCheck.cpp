@@ -3,12 +3,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <sys/stat.h>
 
 #include "media/CompactNumber.h"
 #include "media/Vilib.h"
 #include "runtime/Diagnostics.h"
 #include "runtime/Files.h"
+#include "runtime/Fnv.h"
 
 const char* const kRequiredDataFiles[] = {
     "p3d.bin",     "f10.bin",   "f13.bin", "layout",      "help.txt", "music3.wav",  "motor.wav",
@@ -157,4 +159,41 @@ Ref<StringBuffer> checkDataFolder(const char* folder) {
 void requireUsableDataFolder(const char* folder) {
     Ref<StringBuffer> problems = checkDataFolder(folder);
     if (problems->length > 0) fatalLine(2, problems->chars());
+}
+
+namespace {
+
+// Adds the file `name` of `folder` to the fingerprint; false when it is not there.
+bool fingerprintFile(uint64_t& hash, const char* folder, const char* name) {
+    std::string path = folder;
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += name;
+    hash = fnvBytes(hash, name, std::strlen(name) + 1);
+    const char* why = nullptr;
+    std::FILE* file = openRegularFile(path.c_str(), &why);
+    const long size = file ? bytesLeft(file) : -1;
+    if (!file || size < 0) {
+        if (file) std::fclose(file);
+        for (int i = 0; i < 8; ++i) hash = (hash ^ 0xFF) * kFnvPrime;
+        return file || !absent(why);
+    }
+    hash = fnvWord(fnvWord(hash, static_cast<uint32_t>(size)), static_cast<uint32_t>(uint64_t(size) >> 32));
+    unsigned char buffer[16384];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) hash = fnvBytes(hash, buffer, got);
+    std::fclose(file);
+    return true;
+}
+
+} // namespace
+
+uint64_t dataFolderFingerprint(const char* folder) {
+    uint64_t hash = kFnvStart;
+    for (int64_t k = 0; k < kMaxArchiveParts; ++k) {
+        char name[kLongestName + 1];
+        std::snprintf(name, sizeof name, "app%lld.bin", static_cast<long long>(k));
+        if (!fingerprintFile(hash, folder, name)) break;
+    }
+    for (int32_t i = 0; i < kRequiredDataFileCount; ++i) fingerprintFile(hash, folder, kRequiredDataFiles[i]);
+    return hash;
 }

@@ -33,3 +33,11 @@ Ref<StringBuffer> checkDataFolder(const char* folder);
 // through the fatal message hook (the window's dialog), then ends the program
 // with status 2. Returns when the folder is usable.
 void requireUsableDataFolder(const char* folder);
+
+// A fingerprint of the data the game reads from `folder`, so a replay can tell
+// the data it was recorded on: 64-bit FNV-1a over each file in turn (app0.bin,
+// app1.bin, ... up to the first part that is not there, then the files of
+// kRequiredDataFiles in order): its name and a zero byte, its length (8 bytes,
+// lowest first) and its bytes. A file that cannot be read counts as its name
+// and a length of all ones.
+uint64_t dataFolderFingerprint(const char* folder);

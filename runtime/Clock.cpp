@@ -9,6 +9,7 @@ std::atomic<bool> g_virtual{false};
 std::atomic<uint32_t> g_virtualTick{0};
 VirtualSleepHook g_sleepHook = nullptr;
 void* g_sleepHookUser = nullptr;
+std::atomic<ClockDriver*> g_driver{nullptr};
 
 uint32_t realTick() {
     using namespace std::chrono;
@@ -17,10 +18,27 @@ uint32_t realTick() {
 } // namespace
 
 uint32_t tickCount() {
-    return g_virtual.load() ? g_virtualTick.load() : realTick();
+    ClockDriver* driver = g_driver.load();
+    return driver ? driver->tickCount() : platformTickCount();
 }
 
 void sleepMilliseconds(uint32_t ms) {
+    ClockDriver* driver = g_driver.load();
+    if (driver)
+        driver->sleep(ms);
+    else
+        platformSleepMilliseconds(ms);
+}
+
+void setClockDriver(ClockDriver* driver) {
+    g_driver.store(driver);
+}
+
+uint32_t platformTickCount() {
+    return g_virtual.load() ? g_virtualTick.load() : realTick();
+}
+
+void platformSleepMilliseconds(uint32_t ms) {
     if (g_virtual.load()) {
         g_virtualTick.fetch_add(ms);
         if (g_sleepHook) g_sleepHook(g_sleepHookUser);

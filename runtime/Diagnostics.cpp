@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "runtime/Files.h"
+#include "runtime/Fnv.h"
 
 namespace {
 
@@ -24,9 +25,7 @@ std::atomic<FatalMessageHook> g_fatalHook{nullptr};
 std::atomic<bool> g_inFatal{false};
 
 uint64_t hashOf(const char* text) {
-    uint64_t h = 0xcbf29ce484222325ULL; // FNV-1a
-    for (const char* p = text; *p; ++p) h = (h ^ static_cast<unsigned char>(*p)) * 0x100000001b3ULL;
-    return h;
+    return fnvBytes(kFnvStart, text, std::strlen(text));
 }
 
 // Copies text as far as it fits. Control characters (a name read from a damaged

@@ -32,6 +32,14 @@ const char kUsage[] =
     "  --mute             no sound\n"
     "  --threads N        threads drawing the frame (default: the cores available, at most 8; 1: one);\n"
     "                     the frames are the same with any number\n"
+    "  --record FILE      record the session (the player's or the script's) to a replay file\n"
+    "  --replay FILE      play a replay file instead of the player's input or a script (in the window\n"
+    "                     at the recorded pace); it brings its own size, device, sound and saved state\n"
+    "  --force            with --replay: play a replay of another version or other data, warned\n"
+    "  --frame-hashes FILE  write one line per frame: its number and its 64-bit hash\n"
+    "  --check HASHES     with --replay: stop at the first frame whose hash differs from HASHES\n"
+    "                     (status 1)\n"
+    "  --save-out FILE    with --record or --replay: copy the final saved state to FILE\n"
     "  --help             this text\n"
     "  --version          the game's version\n"
     "\n"
@@ -101,6 +109,8 @@ struct CommandLine {
     DesktopOptions window;    // what only the window takes
     bool headlessRun = false;
     bool dataGiven = false;
+    // The first option given that a replay sets itself (or that makes no sense with one).
+    std::string replaySets;
     // The first option given that only a window, or only a headless run, takes.
     std::string windowOnly, headlessOnly;
 
@@ -156,6 +166,12 @@ void applyThreads(CommandLine& line, const char* option, const char* value) {
     line.headless.threads = line.window.threads = threads;
 }
 
+// An option whose value is a file of the session's: `field` of SessionOptions.
+template <std::string SessionOptions::*field>
+void applySessionFile(CommandLine& line, const char*, const char* value) {
+    line.headless.session.*field = value;
+}
+
 const Option kOptions[] = {
     {"--headless", nullptr, Scope::Both,
      [](CommandLine& line, const char*, const char*) { line.headlessRun = true; }},
@@ -195,7 +211,17 @@ const Option kOptions[] = {
      }},
     {"--audio-out", "a file", Scope::Headless,
      [](CommandLine& line, const char*, const char* v) { line.headless.audioOut = v; }},
+    {"--record", "a file", Scope::Both, applySessionFile<&SessionOptions::recordPath>},
+    {"--replay", "a file", Scope::Both, applySessionFile<&SessionOptions::replayPath>},
+    {"--frame-hashes", "a file", Scope::Both, applySessionFile<&SessionOptions::frameHashesPath>},
+    {"--check", "a file", Scope::Both, applySessionFile<&SessionOptions::checkPath>},
+    {"--save-out", "a file", Scope::Both, applySessionFile<&SessionOptions::saveOutPath>},
+    {"--force", nullptr, Scope::Both,
+     [](CommandLine& line, const char*, const char*) { line.headless.session.force = true; }},
 };
+
+// The options a replay brings itself, or that cannot go with one.
+const char* const kReplaySets[] = {"--size", "--device", "--mute", "--seed", "--script"};
 
 // Reads every option into `line`; a bad one ends the program with one line and
 // status 2. False when the line asked for --help or --version, which are answered here.
@@ -224,6 +250,8 @@ bool readCommandLine(int argc, char** argv, const std::vector<std::string>& data
         option->apply(line, option->name, value);
         if (option->scope == Scope::Window) CommandLine::firstOnly(line.windowOnly, arg);
         if (option->scope == Scope::Headless) CommandLine::firstOnly(line.headlessOnly, arg);
+        for (const char* name : kReplaySets)
+            if (arg == name) CommandLine::firstOnly(line.replaySets, arg);
     }
     return true;
 }
@@ -237,6 +265,17 @@ void checkCombination(const CommandLine& line) {
     // Nothing is played with --mute, so a capture would only ever hold silence.
     if (line.headless.mute && !line.headless.audioOut.empty())
         fatalProblem(2, "option", "--audio-out", "not with --mute");
+    const SessionOptions& session = line.headless.session;
+    if (session.replayPath.empty()) {
+        if (!session.checkPath.empty()) fatalProblem(2, "option", "--check", "only with --replay");
+        if (session.force) fatalProblem(2, "option", "--force", "only with --replay");
+        if (!session.saveOutPath.empty() && session.recordPath.empty())
+            fatalProblem(2, "option", "--save-out", "only with --record or --replay");
+        return;
+    }
+    if (!session.recordPath.empty()) fatalProblem(2, "option", "--record", "not with --replay");
+    if (!line.replaySets.empty())
+        fatalProblem(2, "option", line.replaySets.c_str(), "not with --replay (the replay brings its own)");
 }
 
 // Settles the data folder: the one --data names, else the first of dataFolders
@@ -275,9 +314,12 @@ int main(int argc, char** argv) {
         desktop.dataInstalled = options.dataInstalled;
         desktop.deviceName = options.deviceName;
         desktop.mute = options.mute;
+        desktop.session = options.session;
         return DesktopShell(desktop).run();
     }
-    if (options.scriptPath.empty() && options.frames < 0) options.frames = kDefaultFrames;
+    // A replay plays until its events run out.
+    if (options.scriptPath.empty() && options.session.replayPath.empty() && options.frames < 0)
+        options.frames = kDefaultFrames;
     HeadlessRun run(options);
     return run.run();
 }

@@ -21,27 +21,11 @@ void HeadlessDisplay::setDeviceName(const char* name) {
 bool HeadlessDisplay::requestPaint(const IntArray& pixels, int32_t width, int32_t height, int32_t x0,
                                    int32_t y0, int32_t x1, int32_t y1) {
     std::lock_guard lock(m_lock);
-    width = std::max(width, 0);
-    height = std::max(height, 0);
-    x0 = std::max(x0, 0);
-    y0 = std::max(y0, 0);
-    x1 = std::min(x1, width);
-    y1 = std::min(y1, height);
+    PresentedScreen::clip(width, height, x0, y0, x1, y1);
     if (m_paints.size() >= kRecordLimit) m_paints.pop_front();
     m_paints.push_back({x0, y0, x1, y1});
     if (m_paintCount < INT32_MAX) ++m_paintCount;
-    // A frame whose pixels do not cover its size (no store) shows nothing.
-    if (!pixels.data || static_cast<int64_t>(pixels.length) < int64_t{width} * height) return true;
-    if (x0 >= x1 || y0 >= y1) return true;
-    if (width != m_width || height != m_height) {
-        m_width = width;
-        m_height = height;
-        m_screen.assign(static_cast<size_t>(m_width) * m_height, 0);
-    }
-    for (int32_t y = y0; y < y1; ++y) {
-        size_t at = static_cast<size_t>(y) * m_width + x0;
-        std::memcpy(m_screen.data() + at, pixels.data + at, static_cast<size_t>(x1 - x0) * 4);
-    }
+    m_screen.paint(pixels, width, height, x0, y0, x1, y1);
     return true;
 }
 
@@ -85,21 +69,26 @@ void HeadlessDisplay::clearRecords() {
 
 std::vector<uint32_t> HeadlessDisplay::screen() {
     std::lock_guard lock(m_lock);
-    return m_screen;
+    return m_screen.pixels();
 }
 
 int32_t HeadlessDisplay::screenWidth() {
     std::lock_guard lock(m_lock);
-    return m_width;
+    return m_screen.width();
 }
 
 int32_t HeadlessDisplay::screenHeight() {
     std::lock_guard lock(m_lock);
-    return m_height;
+    return m_screen.height();
+}
+
+uint64_t HeadlessDisplay::screenHash() {
+    std::lock_guard lock(m_lock);
+    return m_screen.hash();
 }
 
 bool HeadlessDisplay::writeScreenPng(const char* path) {
     std::lock_guard lock(m_lock);
-    if (m_screen.empty()) return false;
-    return writePng(path, m_screen.data(), m_width, m_height, m_width);
+    if (m_screen.pixels().empty()) return false;
+    return writePng(path, m_screen.pixels().data(), m_screen.width(), m_screen.height(), m_screen.width());
 }

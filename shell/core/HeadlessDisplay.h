@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runtime/Vdisplay.h"
+#include "shell/core/PresentedScreen.h"
 
 // The display of headless runs and tests: no window and no sound device.
 //
@@ -59,6 +60,8 @@ public:
     std::vector<uint32_t> screen();
     int32_t screenWidth();
     int32_t screenHeight();
+    // frameHash of the screen.
+    uint64_t screenHash();
     // Writes the screen as a PNG; false when nothing was presented yet or the write fails.
     bool writeScreenPng(const char* path);
 
@@ -69,7 +72,5 @@ private:
     std::deque<std::string> m_waves;
     int32_t m_paintCount = 0;
     int32_t m_stopCount = 0;
-    std::vector<uint32_t> m_screen;
-    int32_t m_width = 0;
-    int32_t m_height = 0;
+    PresentedScreen m_screen;
 };

@@ -38,7 +38,7 @@ bool writeWavHeader(std::FILE* f, uint32_t dataBytes) {
 } // namespace
 
 HeadlessWaveOutput::HeadlessWaveOutput(std::string capturePath)
-    : m_capturePath(std::move(capturePath)), m_epochTick(tickCount()) {}
+    : m_capturePath(std::move(capturePath)), m_epochTick(platformTickCount()) {}
 
 HeadlessWaveOutput::~HeadlessWaveOutput() {
     m_callback = nullptr; // whoever listened may be gone already
@@ -48,7 +48,7 @@ HeadlessWaveOutput::~HeadlessWaveOutput() {
 }
 
 uint64_t HeadlessWaveOutput::now() const {
-    return static_cast<uint64_t>(tickCount() - m_epochTick) * kSamplesPerMs;
+    return static_cast<uint64_t>(platformTickCount() - m_epochTick) * kSamplesPerMs;
 }
 
 bool HeadlessWaveOutput::startCapture() {

@@ -13,7 +13,7 @@
 namespace {
 // Takes the busy guard, waiting for a running fill to finish.
 void takeGuard(std::atomic<bool>& busy) {
-    while (busy.exchange(true, std::memory_order_acquire)) sleepMilliseconds(1);
+    while (busy.exchange(true, std::memory_order_acquire)) platformSleepMilliseconds(1);
 }
 
 uint32_t littleEndian(const unsigned char* p, int bytes) {
@@ -215,7 +215,7 @@ void SoundMixer::stopSound() {
         takeGuard(m_busy);
         m_output->reset();
         for (WaveBuffer& b : m_buffers) {
-            for (int i = 0; i < 10 && !b.done.load(); ++i) sleepMilliseconds(1);
+            for (int i = 0; i < 10 && !b.done.load(); ++i) platformSleepMilliseconds(1);
             m_output->unprepare(&b);
             std::free(b.samples);
             b.samples = nullptr;

@@ -41,6 +41,7 @@ HeadlessRun::HeadlessRun(HeadlessOptions options) : m_options(std::move(options)
 
 HeadlessRun::~HeadlessRun() {
     setVirtualSleepHook(nullptr, nullptr);
+    setClockDriver(nullptr);
     if (theApp.get() == m_app) {
         if (m_app) m_app->dismantle();
         theApp = nullptr;
@@ -50,6 +51,7 @@ HeadlessRun::~HeadlessRun() {
 
 int HeadlessRun::run() {
     std::string error;
+    if (!m_options.session.replayPath.empty() && !loadReplayFile()) return 2;
     if (!m_options.scriptPath.empty()) {
         if (!m_script.load(m_options.scriptPath.c_str(), error)) {
             reportProblem("key script", m_options.scriptPath.c_str(), error.c_str());
@@ -61,8 +63,14 @@ int HeadlessRun::run() {
         reportProblem("data folder", m_options.dataFolder.c_str(), "path too long");
         return 2;
     }
-    if (!prepareDumpFolder()) return 2;
-    useSavedStateFolder(m_options.dataInstalled ? std::string() : m_options.dataFolder);
+    if (!m_options.session.replayPath.empty() && !acceptReplay(m_options.session.replayPath, m_replayHeader,
+                                                               m_options.dataFolder, m_options.session.force))
+        return 2;
+    if (!prepareDumpFolder() || !prepareFrameHashes()) return 2;
+    if (m_options.session.replayPath.empty())
+        useSavedStateFolder(m_options.dataInstalled ? std::string() : m_options.dataFolder);
+    else if (!m_replayFolder.make(m_options.session.replayPath, m_replayHeader))
+        return 2;
 
     useVirtualClock(m_options.seed);
     resetRandom();
@@ -78,12 +86,65 @@ int HeadlessRun::run() {
     m_app->setShell(m_display.get());
     m_app->setRenderThreads(m_options.threads > 0 ? m_options.threads : defaultRenderThreads());
     m_app->input().resize(m_options.width, m_options.height);
+    m_input = &m_app->input();
+    if (!startSession()) return 2;
     setVirtualSleepHook(&HeadlessRun::onSleep, this);
     m_app->run();
     setVirtualSleepHook(nullptr, nullptr);
+    setClockDriver(nullptr);
     dumpFrame();
     m_display->finishAudio();
-    return m_dumpFailed || m_display->captureFailed() ? 2 : 0;
+    return finishSession(m_dumpFailed || m_display->captureFailed() ? 2 : 0);
+}
+
+bool HeadlessRun::loadReplayFile() {
+    std::string error;
+    if (!loadReplay(m_options.session.replayPath, m_replayHeader, m_replayEvents, error)) {
+        reportProblem("replay", m_options.session.replayPath.c_str(), error.c_str());
+        return false;
+    }
+    const ReplayHeader& h = m_replayHeader;
+    m_options.seed = h.startTick;
+    m_options.width = h.width;
+    m_options.height = h.height;
+    m_options.deviceName = h.deviceName == "Smartphone" ? "Smartphone" : "PocketPC";
+    m_options.mute = h.mute;
+    return true;
+}
+
+bool HeadlessRun::prepareFrameHashes() {
+    if (!m_options.session.checkPath.empty() && !m_hashes.loadExpected(m_options.session.checkPath))
+        return false;
+    return m_options.session.frameHashesPath.empty() ||
+           m_hashes.openOutput(m_options.session.frameHashesPath);
+}
+
+bool HeadlessRun::startSession() {
+    if (!m_options.session.recordPath.empty()) {
+        m_writer = std::make_unique<ReplayWriter>();
+        const ReplayHeader header = recordingHeader(m_options.dataFolder, m_options.seed, m_options.width,
+                                                    m_options.height, m_options.deviceName, m_options.mute);
+        if (!m_writer->open(m_options.session.recordPath, header)) return false;
+        m_recorder = std::make_unique<SessionRecorder>(m_app->input(), m_writer.get());
+        m_input = m_recorder.get();
+        setClockDriver(m_recorder.get());
+    }
+    if (!m_options.session.replayPath.empty()) {
+        m_replay = std::make_unique<SessionReplay>(m_app->input(), std::move(m_replayEvents),
+                                                   m_options.session.replayPath, false);
+        m_replay->start();
+        setClockDriver(m_replay.get());
+    }
+    return true;
+}
+
+int HeadlessRun::finishSession(int status) {
+    if (m_writer && !m_writer->finish()) status = 2;
+    const int frames = m_hashes.finish(m_frames, m_options.session.replayPath);
+    if (frames > status) status = frames;
+    if (m_replay && m_replay->diverged() && status < 1) status = 1;
+    if (!m_options.session.saveOutPath.empty() && !writeSaveOut(m_options.session.saveOutPath)) status = 2;
+    return status;
 }
 
 bool HeadlessRun::prepareDumpFolder() {
@@ -126,7 +187,8 @@ void HeadlessRun::onSleep(void* self) {
 }
 
 uint32_t HeadlessRun::elapsed() const {
-    return tickCount() - m_start;
+    // The platform's reading: the run's own look at the time is no part of the game's.
+    return platformTickCount() - m_start;
 }
 
 void HeadlessRun::deliverDueEvents() {
@@ -134,7 +196,7 @@ void HeadlessRun::deliverDueEvents() {
     const auto& events = m_script.events();
     while (m_nextEvent < events.size() && events[m_nextEvent].time <= now) {
         const KeyEvent& e = events[m_nextEvent++];
-        GameInput& input = m_app->input();
+        InputSink& input = *m_input;
         switch (e.kind) {
         case KeyEvent::Kind::Down:
             input.press(e.code);
@@ -151,14 +213,16 @@ void HeadlessRun::deliverDueEvents() {
             break;
         }
     }
-    if (!events.empty() && m_nextEvent >= events.size() && now >= m_script.endTime()) m_app->input().stop();
+    if (!events.empty() && m_nextEvent >= events.size() && now >= m_script.endTime()) m_input->stop();
 }
 
 void HeadlessRun::countFrame() {
     // Every paced wait ends a frame, whether or not the picture changed.
     ++m_frames;
+    if (m_hashes.active() && !m_hashes.frame(m_frames, m_display->screenHash(), m_options.session.replayPath))
+        m_app->input().stop();
     if (m_dumping && m_options.dumpEvery > 0 && m_frames % m_options.dumpEvery == 0) dumpFrame();
-    if (m_options.frames >= 0 && m_frames >= m_options.frames) m_app->input().stop();
+    if (m_options.frames >= 0 && m_frames >= m_options.frames) m_input->stop();
 }
 
 void HeadlessRun::dumpFrame() {

@@ -4,8 +4,13 @@
 #include <memory>
 #include <string>
 
+#include "shell/core/FrameHashes.h"
 #include "shell/core/HeadlessDisplay.h"
 #include "shell/core/HeadlessWaveOutput.h"
+#include "shell/core/ReplayFile.h"
+#include "shell/core/ReplaySession.h"
+#include "shell/core/SessionRecorder.h"
+#include "shell/core/SessionReplay.h"
 #include "shell/core/SoundMixer.h"
 #include "shell/headless/KeyScript.h"
 
@@ -30,6 +35,7 @@ struct HeadlessOptions {
     const char* deviceName = "PocketPC"; // a string literal: the display interns it
     bool mute = false;                   // nothing is played (a capture holds silence)
     int32_t threads = 0;                 // threads drawing the frame; 0: defaultRenderThreads()
+    SessionOptions session;              // recording, replaying, frame hashes
 };
 
 // The display of a headless game: the recording headless display, with the
@@ -69,14 +75,24 @@ private:
 // missing and must take new files, the capture file must be writable. A write
 // that fails during the run is reported once, that output stops, the game plays
 // on, and the run's status is 2.
+//
+// Sessions (the options' `session`): with recordPath the run is written to a replay file as it plays
+// (the script's input handed on to the game at the end of the clock call in
+// which it falls due); with replayPath the run plays the replay instead of a
+// script, from the replay's start tick, size, device, sound flag and saved
+// state (in a private folder: the player's save is never touched), until its
+// events run out. frameHashesPath writes each frame's hash; checkPath compares
+// them and stops at the first frame that differs (status 1, as for a replay
+// that leaves its recorded course). saveOutPath copies the final saved state.
 class HeadlessRun {
 public:
     explicit HeadlessRun(HeadlessOptions options);
     ~HeadlessRun();
 
-    // Plays the game; returns the exit status: 0, or 2 after one line on stderr
-    // for a bad script, data folder or output (then the game does not start) or
-    // an output that failed during the run.
+    // Plays the game; returns the exit status: 0, 1 when a replay's frames
+    // differ from the hashes checked or its game left the recording, or 2 after
+    // one line on stderr for a bad script, replay, data folder or output (then
+    // the game does not start) or an output that failed during the run.
     int run();
 
     // Called on every wait of the game, after the scripted input due by then was
@@ -96,6 +112,13 @@ private:
     void countFrame();
     void dumpFrame();
     bool prepareDumpFolder();
+    // Reads the replay and lays its header over the options; false after one line.
+    bool loadReplayFile();
+    bool prepareFrameHashes();
+    // Starts recording or replaying the session now that the App is made.
+    bool startSession();
+    // Ends the session's outputs; the run's status, given the status so far.
+    int finishSession(int status);
 
     HeadlessOptions m_options;
     bool m_dumping = false; // frames are written (until a write fails)
@@ -107,4 +130,12 @@ private:
     Ref<HeadlessGameDisplay> m_display;
     App* m_app = nullptr;
     std::function<void()> m_waitHook;
+    InputSink* m_input = nullptr; // where the script's input goes: the game, or the recorder
+    FrameHashes m_hashes;
+    ReplayHeader m_replayHeader;
+    std::vector<ReplayEvent> m_replayEvents;
+    ReplaySaveFolder m_replayFolder;
+    std::unique_ptr<ReplayWriter> m_writer;
+    std::unique_ptr<SessionRecorder> m_recorder;
+    std::unique_ptr<SessionReplay> m_replay;
 };

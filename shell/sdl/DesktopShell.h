@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runtime/Ref.h"
+#include "shell/core/ReplaySession.h"
 #include "shell/sdl/DesktopConfig.h"
 #include "shell/sdl/KeyMap.h"
 
@@ -26,6 +27,7 @@ struct DesktopOptions {
     int32_t width = 0, height = 0; // 0: from the settings
     int32_t autoSize = -1;         // -1: from the settings
     int32_t threads = 0;           // threads drawing the frame; 0: from the settings
+    SessionOptions session;        // recording, replaying, frame hashes
 };
 
 // The desktop shell: one window showing the game's frame scaled by a whole

@@ -1,0 +1,238 @@
+// Recording a headless session and playing it back: the same frames and the
+// same final saved state, from the saved state the session started with.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "e2e/GameRun.h"
+#include "runtime/Diagnostics.h"
+#include "shell/core/ReplayFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A new game, the briefing left, a tank that drives, turns and fires, a tap on
+// the panel, and the end.
+const char kSession[] = "3600 press 78\n"
+                        "4200 press 65\n"
+                        "6000 press fire\n"
+                        "7000 down up\n"
+                        "8000 down left\n"
+                        "9000 up left\n"
+                        "9200 press fire\n"
+                        "10000 up up\n"
+                        "10500 tap 120 40\n"
+                        "12000 stop\n";
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// One headless run in this process on `data` with the session options given.
+int play(const TempDataFolder& data, const SessionOptions& session, const std::string& script = "",
+         int32_t frames = -1) {
+    HeadlessOptions options;
+    options.dataFolder = data.path();
+    options.scriptPath = script;
+    options.frames = frames;
+    options.mute = true;
+    options.session = session;
+    HeadlessRun run(options);
+    return run.run();
+}
+
+struct Recorded {
+    TempDataFolder data;
+    TempFolder files{"korvane-replays"};
+    fs::path replay = files / "session.replay";
+    fs::path hashes = files / "session.hashes";
+    fs::path save = files / "session.save";
+};
+
+// Records kSession on a data folder whose saved state is `start` (none when empty).
+void record(Recorded& r, const std::vector<int32_t>& start = {}) {
+    if (!start.empty()) {
+        std::array<int32_t, 12> entries{};
+        std::copy(start.begin(), start.end(), entries.begin());
+        r.data.writeSave(entries);
+    }
+    const fs::path script = r.files / "session.keys";
+    std::ofstream(script) << kSession;
+    SessionOptions session;
+    session.recordPath = r.replay.string();
+    session.frameHashesPath = r.hashes.string();
+    session.saveOutPath = r.save.string();
+    ASSERT_EQ(play(r.data, session, script.string()), 0);
+}
+
+TEST(Replay, PlaysTheRecordedFramesAndEndsInTheSameSavedState) {
+    for (const std::vector<int32_t>& start : {std::vector<int32_t>{}, std::vector<int32_t>{3, 2, 1, 0, 0, 0, 0,
+                                                                                           40, 20, 20, 0, 0}}) {
+        Recorded r;
+        record(r, start);
+        const std::string hashes = readAll(r.hashes);
+        ASSERT_GT(std::count(hashes.begin(), hashes.end(), '\n'), 100);
+        // The player's save moves on; the replay starts from the recorded one all the same.
+        const std::vector<int32_t> playersSave = r.data.readSave();
+        const std::array<int32_t, 12> moved = savedCampaign(2, 5);
+        r.data.writeSave(moved);
+        SessionOptions session;
+        session.replayPath = r.replay.string();
+        session.frameHashesPath = (r.files / "replayed.hashes").string();
+        session.saveOutPath = (r.files / "replayed.save").string();
+        session.checkPath = r.hashes.string();
+        EXPECT_EQ(play(r.data, session), 0);
+        EXPECT_EQ(readAll(r.files / "replayed.hashes"), hashes);
+        EXPECT_EQ(readAll(r.files / "replayed.save"), readAll(r.save));
+        EXPECT_EQ(readAll(r.save).size(), 24u);
+        EXPECT_NE(playersSave, r.data.readSave());
+        EXPECT_EQ(r.data.readSave(), std::vector<int32_t>(moved.begin(), moved.end()))
+            << "the replay wrote the player's save";
+    }
+}
+
+// A recording plays the same frames as the run would have without it.
+TEST(Replay, RecordingChangesNoFrame) {
+    Recorded r;
+    record(r);
+    TempDataFolder fresh;
+    const fs::path script = r.files / "session.keys";
+    SessionOptions session;
+    session.frameHashesPath = (r.files / "plain.hashes").string();
+    ASSERT_EQ(play(fresh, session, script.string()), 0);
+    EXPECT_EQ(readAll(r.files / "plain.hashes"), readAll(r.hashes));
+}
+
+// The executable beside the data folder.
+std::string korvane() {
+    return (fs::path(KORVANE_DATA_DIR).parent_path() / "korvane").string();
+}
+
+struct Outcome {
+    int status = -1;
+    std::vector<std::string> lines;
+};
+
+Outcome runKorvane(const std::string& arguments, const fs::path& folder) {
+    const fs::path log = folder / "stderr";
+    const std::string command = "'" + korvane() + "' " + arguments + " >/dev/null 2>'" + log.string() + "'";
+    const int status = std::system(command.c_str());
+    Outcome out;
+    out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) out.lines.push_back(line);
+    return out;
+}
+
+// What a replay that cannot be played, or does not play as its hashes say, gives.
+TEST(Replay, RefusalsAndDifferencesAreOneLine) {
+    Recorded r;
+    record(r);
+    const std::string base = "--headless --data '" + r.data.path() + "' --replay ";
+    const std::string replay = r.replay.string();
+    const std::vector<uint8_t> good = [&] {
+        const std::string text = readAll(r.replay);
+        return std::vector<uint8_t>(text.begin(), text.end());
+    }();
+    ReplayHeader header;
+    std::vector<ReplayEvent> events;
+    std::string reason;
+    size_t offset = 0;
+    ASSERT_TRUE(readReplay(good.data(), good.size(), header, events, reason, offset)) << reason;
+    auto variant = [&](const char* name, const ReplayHeader& h) {
+        const fs::path path = r.files / name;
+        const std::vector<uint8_t> bytes = ReplayWriter::encode(h, events);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+        return path.string();
+    };
+    ReplayHeader otherData = header;
+    otherData.dataFingerprint ^= 1;
+    const std::string otherDataPath = variant("other-data.replay", otherData);
+    ReplayHeader otherVersion = header;
+    otherVersion.gameVersion = "0.0.1";
+    const std::string otherVersionPath = variant("other-version.replay", otherVersion);
+    // A damaged file: an unknown event where the end mark was.
+    std::vector<uint8_t> damaged = good;
+    damaged.back() = 0x99;
+    const fs::path damagedPath = r.files / "damaged.replay";
+    std::ofstream(damagedPath, std::ios::binary).write(reinterpret_cast<const char*>(damaged.data()),
+                                                       static_cast<std::streamsize>(damaged.size()));
+    // Hashes whose 100th frame differs.
+    std::string hashes = readAll(r.hashes);
+    const size_t line100 = hashes.find("\n100 ") + 5;
+    hashes[line100] = hashes[line100] == '0' ? '1' : '0';
+    const fs::path changed = r.files / "changed.hashes";
+    std::ofstream(changed) << hashes;
+
+    struct Case {
+        std::string arguments;
+        int status;
+        std::string line;
+    };
+    const Case cases[] = {
+        {base + "'" + otherDataPath + "'", 2,
+         "korvane: replay " + otherDataPath + ": recorded on other data than " + r.data.path() +
+             " (--force plays it anyway)"},
+        {base + "'" + otherDataPath + "' --force", 0,
+         "korvane: replay " + otherDataPath + ": recorded on other data than " + r.data.path() +
+             "; played anyway (--force)"},
+        {base + "'" + otherVersionPath + "'", 2,
+         "korvane: replay " + otherVersionPath + ": recorded by version 0.0.1, this is " + header.gameVersion +
+             " (--force plays it anyway)"},
+        {base + "'" + damagedPath.string() + "'", 2,
+         "korvane: replay " + damagedPath.string() + ": unknown event 0x99 at offset " +
+             std::to_string(good.size() - 1)},
+        {base + "'" + replay + "' --check '" + changed.string() + "'", 1,
+         "korvane: replay " + replay + ": frame 100 differs from " + changed.string()},
+        {base + "'" + replay + "' --check '" + replay + "'", 2,
+         "korvane: frame hashes " + replay + ": line 1: not '1 <16 hex digits>'"},
+        {base + "'" + replay + "' --seed 4", 2,
+         "korvane: option --seed: not with --replay (the replay brings its own)"},
+        {base + "'" + replay + "' --record x", 2, "korvane: option --record: not with --replay"},
+        {"--headless --check '" + changed.string() + "'", 2, "korvane: option --check: only with --replay"},
+        {"--headless --force", 2, "korvane: option --force: only with --replay"},
+        {"--headless --save-out x", 2, "korvane: option --save-out: only with --record or --replay"},
+    };
+    for (const Case& c : cases) {
+        Outcome out = runKorvane(c.arguments, r.files.path());
+        EXPECT_EQ(out.status, c.status) << c.arguments;
+        EXPECT_EQ(out.lines, std::vector<std::string>{c.line}) << c.arguments;
+    }
+}
+
+// A replay whose game no longer matches the recording (here, another size
+// than the frames were recorded at would need) stops, named, with status 1.
+TEST(Replay, AGameThatLeavesTheRecordingIsStopped) {
+    Recorded r;
+    record(r);
+    ReplayHeader header;
+    std::vector<ReplayEvent> events;
+    std::string error;
+    ASSERT_TRUE(loadReplay(r.replay.string(), header, events, error)) << error;
+    // Every sleep a millisecond longer: the game's first wait already differs.
+    for (ReplayEvent& e : events)
+        if (e.kind == ReplayEvent::Kind::Sleep) e.a += 1;
+    const fs::path changed = r.files / "changed.replay";
+    const std::vector<uint8_t> bytes = ReplayWriter::encode(header, events);
+    std::ofstream(changed, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                   static_cast<std::streamsize>(bytes.size()));
+    forgetReportedProblems();
+    SessionOptions session;
+    session.replayPath = changed.string();
+    EXPECT_EQ(play(r.data, session), 1);
+    EXPECT_EQ(reportedProblemCount(), 1);
+}
+
+} // namespace
