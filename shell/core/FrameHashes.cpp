@@ -15,12 +15,12 @@ FrameHashes::~FrameHashes() {
     if (m_output) std::fclose(m_output);
 }
 
-bool FrameHashes::openOutput(const std::string& path) {
+bool FrameHashes::openOutput(const std::string& path, std::string& why) {
     m_outputPath = path;
-    const char* why = nullptr;
-    m_output = createRegularFile(path.c_str(), &why);
+    const char* reason = nullptr;
+    m_output = createRegularFile(path.c_str(), &reason);
     if (m_output) return true;
-    reportProblem("frame hashes", path.c_str(), why);
+    why = reason ? reason : "cannot be made";
     return false;
 }
 
@@ -34,8 +34,8 @@ bool FrameHashes::parse(const std::string& text, std::vector<uint64_t>& hashes, 
         at = end + 1;
         const std::string number = std::to_string(hashes.size() + 1);
         const size_t space = line.find(' ');
-        bool good = space != std::string::npos && line.compare(0, space, number) == 0 &&
-                    line.size() == space + 17;
+        bool good =
+            space != std::string::npos && line.compare(0, space, number) == 0 && line.size() == space + 17;
         uint64_t hash = 0;
         for (size_t i = space + 1; good && i < line.size(); ++i) {
             const char c = line[i];
@@ -52,18 +52,18 @@ bool FrameHashes::parse(const std::string& text, std::vector<uint64_t>& hashes, 
     return true;
 }
 
-bool FrameHashes::loadExpected(const std::string& path) {
+bool FrameHashes::loadExpected(const std::string& path, std::string& why) {
     m_expectedPath = path;
-    const char* why = nullptr;
-    std::FILE* file = openRegularFile(path.c_str(), &why);
+    const char* reason = nullptr;
+    std::FILE* file = openRegularFile(path.c_str(), &reason);
     if (!file) {
-        reportProblem("frame hashes", path.c_str(), why);
+        why = reason ? reason : "cannot be read";
         return false;
     }
     const long size = bytesLeft(file);
     if (size < 0 || size > kHashFileLimit) {
         std::fclose(file);
-        reportProblem("frame hashes", path.c_str(), size < 0 ? "cannot tell its size" : "too large");
+        why = size < 0 ? "cannot tell its size" : "too large";
         return false;
     }
     std::string text(static_cast<size_t>(size), '\0');
@@ -71,15 +71,13 @@ bool FrameHashes::loadExpected(const std::string& path) {
     text.resize(std::fread(text.data(), 1, text.size(), file));
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
-    std::string reason;
     if (failed) {
-        reason = errno ? systemReason(errno) : "read failed";
-    } else if (parse(text, m_expected, reason)) {
-        m_checking = true;
-        return true;
+        why = errno ? systemReason(errno) : "read failed";
+        return false;
     }
-    reportProblem("frame hashes", path.c_str(), reason.c_str());
-    return false;
+    if (!parse(text, m_expected, why)) return false;
+    m_checking = true;
+    return true;
 }
 
 bool FrameHashes::frame(int32_t frame, uint64_t hash, const std::string& replayPath) {

@@ -16,12 +16,12 @@ public:
     FrameHashes(const FrameHashes&) = delete;
     FrameHashes& operator=(const FrameHashes&) = delete;
 
-    // Makes the hash file (a regular file or none yet, emptied); false after
-    // one line on stderr naming it when it cannot be made.
-    bool openOutput(const std::string& path);
-    // Reads the hashes to check against; false after one line on stderr naming
-    // the file and its first bad line.
-    bool loadExpected(const std::string& path);
+    // Makes the hash file (a regular file or none yet, emptied); false, with
+    // `why`, when it cannot be made.
+    bool openOutput(const std::string& path, std::string& why);
+    // Reads the hashes to check against; false, with `why` (its first bad line,
+    // or why it cannot be read), when they cannot be had.
+    bool loadExpected(const std::string& path, std::string& why);
     // Whether anything is asked of the frames.
     bool active() const { return m_output || m_checking; }
 

@@ -5,7 +5,8 @@
 
 #include "runtime/Fnv.h"
 
-void PresentedScreen::clip(int32_t& width, int32_t& height, int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y1) {
+void PresentedScreen::clip(int32_t& width, int32_t& height, int32_t& x0, int32_t& y0, int32_t& x1,
+                           int32_t& y1) {
     width = std::max(width, 0);
     height = std::max(height, 0);
     x0 = std::max(x0, 0);

@@ -12,14 +12,14 @@ namespace {
 const char kMagic[8] = {'K', 'O', 'R', 'V', 'R', 'P', 'L', 'Y'};
 
 // Event tags (docs/replay-format.md).
-constexpr uint8_t kTickInline = 0x00;    // .. 0x3E: a reading, delta = tag
-constexpr uint8_t kTickLong = 0x3F;      // a reading, delta a signed number
-constexpr uint8_t kSleepInline = 0x40;   // .. 0x7E: a sleep, ms = tag - 0x40
-constexpr uint8_t kSleepLong = 0x7F;     // a sleep, ms a number
-constexpr uint8_t kInlineLimit = 0x3F;   // inline values are below this
-constexpr uint8_t kPress = 0x80;         // then Release, Keystroke, TapDown, TapUp, Stop, Resize
+constexpr uint8_t kTickInline = 0x00;  // .. 0x3E: a reading, delta = tag
+constexpr uint8_t kTickLong = 0x3F;    // a reading, delta a signed number
+constexpr uint8_t kSleepInline = 0x40; // .. 0x7E: a sleep, ms = tag - 0x40
+constexpr uint8_t kSleepLong = 0x7F;   // a sleep, ms a number
+constexpr uint8_t kInlineLimit = 0x3F; // inline values are below this
+constexpr uint8_t kPress = 0x80;       // then Release, Keystroke, TapDown, TapUp, Stop, Resize
 constexpr uint8_t kEnd = 0x87;
-constexpr uint8_t kRepeatBase = 0xBE;    // 0xC0 .. 0xFF: 2 .. 65 readings of delta 0
+constexpr uint8_t kRepeatBase = 0xBE; // 0xC0 .. 0xFF: 2 .. 65 readings of delta 0
 constexpr uint32_t kLongestRepeat = 65;
 
 // Bounds of what a replay may carry: the game's 8-bit key codes (typed
@@ -67,7 +67,8 @@ void putHeader(std::vector<uint8_t>& out, const ReplayHeader& h) {
     const bool present = h.savedKind == ReplaySavedState::Present;
     const size_t savedLength = present ? h.savedState.size() : 0;
     putLittle(out, savedLength, 2);
-    if (present) out.insert(out.end(), h.savedState.begin(), h.savedState.begin() + static_cast<long>(savedLength));
+    if (present)
+        out.insert(out.end(), h.savedState.begin(), h.savedState.begin() + static_cast<long>(savedLength));
     putLittle(out, fnvBytes(kFnvStart, h.savedState.data(), savedLength), 8);
 }
 
@@ -162,8 +163,8 @@ bool readHeader(Cursor& in, ReplayHeader& h) {
     if (!in.little(v, 2, "the header")) return false;
     h.formatVersion = static_cast<uint32_t>(v);
     if (h.formatVersion == 0 || h.formatVersion > kReplayFormatVersion)
-        return in.fail("format version " + std::to_string(h.formatVersion) + ", newer than this build reads (" +
-                           std::to_string(kReplayFormatVersion) + ")",
+        return in.fail("format version " + std::to_string(h.formatVersion) +
+                           ", newer than this build reads (" + std::to_string(kReplayFormatVersion) + ")",
                        versionAt);
     uint8_t length = 0;
     const uint8_t* text = nullptr;
@@ -275,7 +276,8 @@ bool readEvents(Cursor& in, uint32_t tick, std::vector<ReplayEvent>& events) {
             break;
         case kPress + 6:
             e.kind = Kind::Resize;
-            if (!in.bounded(e.a, 1, kLargestResize, "a size") || !in.bounded(e.b, 1, kLargestResize, "a size"))
+            if (!in.bounded(e.a, 1, kLargestResize, "a size") ||
+                !in.bounded(e.b, 1, kLargestResize, "a size"))
                 return false;
             break;
         case kEnd:
@@ -298,19 +300,25 @@ ReplayWriter::~ReplayWriter() {
     if (m_file) std::fclose(m_file);
 }
 
-bool ReplayWriter::open(const std::string& path, const ReplayHeader& header) {
+bool ReplayWriter::open(const std::string& path, const ReplayHeader& header, std::string& why) {
     m_path = path;
-    const char* why = nullptr;
-    m_file = createRegularFile(path.c_str(), &why);
+    const char* reason = nullptr;
+    m_file = createRegularFile(path.c_str(), &reason);
     if (!m_file) {
-        reportProblem("replay", path.c_str(), why);
+        why = reason ? reason : "cannot be made";
         m_failed = true;
         return false;
     }
     putHeader(m_bytes, header);
     m_lastTick = header.startTick;
-    writeOut(true);
-    return !m_failed;
+    errno = 0;
+    if (std::fwrite(m_bytes.data(), 1, m_bytes.size(), m_file) != m_bytes.size()) {
+        why = errno ? systemReason(errno) : "write failed";
+        m_failed = true;
+        return false;
+    }
+    m_bytes.clear();
+    return true;
 }
 
 void ReplayWriter::flushZeros() {
@@ -351,7 +359,9 @@ void ReplayWriter::sleep(uint32_t ms) {
         m_bytes.push_back(kSleepLong);
         putNumber(m_bytes, ms);
     }
-    writeOut(false);
+    // Every frame ends in a sleep: what was played so far reaches the file even
+    // when the game is ended by force.
+    writeOut(true);
 }
 
 void ReplayWriter::input(const ReplayEvent& e) {
@@ -364,7 +374,9 @@ void ReplayWriter::input(const ReplayEvent& e) {
     case Kind::Press:
     case Kind::Release:
     case Kind::Keystroke:
-        m_bytes.push_back(static_cast<uint8_t>(kPress + (e.kind == Kind::Press ? 0 : e.kind == Kind::Release ? 1 : 2)));
+        m_bytes.push_back(static_cast<uint8_t>(kPress + (e.kind == Kind::Press     ? 0
+                                                         : e.kind == Kind::Release ? 1
+                                                                                   : 2)));
         putNumber(m_bytes, zigzag(e.a));
         break;
     case Kind::TapDown:
@@ -392,7 +404,8 @@ void ReplayWriter::writeOut(bool all) {
     }
     if (!all && m_bytes.size() < 4096) return;
     errno = 0;
-    if (!m_bytes.empty() && std::fwrite(m_bytes.data(), 1, m_bytes.size(), m_file) != m_bytes.size()) {
+    if ((!m_bytes.empty() && std::fwrite(m_bytes.data(), 1, m_bytes.size(), m_file) != m_bytes.size()) ||
+        (all && std::fflush(m_file) != 0)) {
         reportProblem("replay", m_path.c_str(), errno ? systemReason(errno) : "write failed");
         m_failed = true;
     }
@@ -418,7 +431,8 @@ bool ReplayWriter::finish() {
     return !m_failed;
 }
 
-std::vector<uint8_t> ReplayWriter::encode(const ReplayHeader& header, const std::vector<ReplayEvent>& events) {
+std::vector<uint8_t> ReplayWriter::encode(const ReplayHeader& header,
+                                          const std::vector<ReplayEvent>& events) {
     ReplayWriter w;
     putHeader(w.m_bytes, header);
     w.m_lastTick = header.startTick;

@@ -33,7 +33,7 @@ struct ReplayHeader {
     uint32_t optionBits = 0;             // game options that change frames; none yet
     uint64_t dataFingerprint = 0;        // dataFolderFingerprint of the data folder
     ReplaySavedState savedKind = ReplaySavedState::Missing;
-    std::vector<uint8_t> savedState;     // the saved state's bytes when Present
+    std::vector<uint8_t> savedState; // the saved state's bytes when Present
 };
 
 // One thing the game thread took: a clock reading or sleep, or an input that
@@ -49,8 +49,8 @@ struct ReplayEvent {
 };
 
 // Writes a replay file as the session goes: the header at open, then each
-// event as it happens (buffered, written out every few kilobytes), and the
-// end mark at finish. A write that fails is reported once, naming the file;
+// event as it happens (written out at every sleep, the end of a frame), and
+// the end mark at finish. A write that fails is reported once, naming the file;
 // the rest of the session is not written and failed() holds.
 class ReplayWriter {
 public:
@@ -60,8 +60,8 @@ public:
     ReplayWriter& operator=(const ReplayWriter&) = delete;
 
     // Makes the file (a regular file or none yet, emptied) and writes the
-    // header; false after one line on stderr naming the file when it cannot.
-    bool open(const std::string& path, const ReplayHeader& header);
+    // header; false, with `why`, when it cannot.
+    bool open(const std::string& path, const ReplayHeader& header, std::string& why);
     // A reading of the clock that gave `tick`.
     void tick(uint32_t tick);
     // A sleep of ms milliseconds.

@@ -58,27 +58,23 @@ ReplayHeader recordingHeader(const std::string& dataFolder, uint32_t startTick, 
     return h;
 }
 
-bool acceptReplay(const std::string& path, const ReplayHeader& header, const std::string& dataFolder,
-                  bool force) {
+std::string replayRefusal(const std::string& path, const ReplayHeader& header, const std::string& dataFolder,
+                          bool force) {
     if (header.optionBits != 0) {
         char reason[96];
         std::snprintf(reason, sizeof reason, "asks for game options this build does not have (0x%08x)",
                       header.optionBits);
-        reportProblem("replay", path.c_str(), reason);
-        return false;
+        return reason;
     }
     std::string differs;
     if (header.gameVersion != gameVersion())
         differs = "recorded by version " + header.gameVersion + ", this is " + gameVersion();
     else if (header.dataFingerprint != dataFolderFingerprint(dataFolder.c_str()))
         differs = "recorded on other data than " + dataFolder;
-    if (differs.empty()) return true;
-    if (!force) {
-        reportProblem("replay", path.c_str(), (differs + " (--force plays it anyway)").c_str());
-        return false;
-    }
+    if (differs.empty()) return "";
+    if (!force) return differs + " (--force plays it anyway)";
     reportProblem("replay", path.c_str(), (differs + "; played anyway (--force)").c_str());
-    return true;
+    return "";
 }
 
 ReplaySaveFolder::~ReplaySaveFolder() {
@@ -88,14 +84,13 @@ ReplaySaveFolder::~ReplaySaveFolder() {
     std::filesystem::remove_all(m_path, error);
 }
 
-bool ReplaySaveFolder::make(const std::string& replayPath, const ReplayHeader& header) {
+bool ReplaySaveFolder::make(const ReplayHeader& header, std::string& whyNot) {
     std::error_code error;
     std::filesystem::path top = std::filesystem::temp_directory_path(error);
     if (error) top = "/tmp";
     std::string pattern = (top / "korvane-replay-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) {
-        reportProblem("replay", replayPath.c_str(),
-                      (std::string("no private folder to play in: ") + systemReason(errno)).c_str());
+        whyNot = std::string("no private folder to play in: ") + systemReason(errno);
         return false;
     }
     m_path = pattern;
@@ -115,7 +110,7 @@ bool ReplaySaveFolder::make(const std::string& replayPath, const ReplayHeader& h
         made = false;
         why = "path too long";
     }
-    if (!made) reportProblem("replay", replayPath.c_str(), (std::string("its saved state: ") + why).c_str());
+    if (!made) whyNot = std::string("its saved state: ") + why;
     return made;
 }
 

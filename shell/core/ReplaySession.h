@@ -25,13 +25,13 @@ struct SessionOptions {
 ReplayHeader recordingHeader(const std::string& dataFolder, uint32_t startTick, int32_t width, int32_t height,
                              const char* deviceName, bool mute);
 
-// Whether the replay at `path` may play on this build and `dataFolder`: its
-// game version and data fingerprint must be this build's and folder's, and
-// its option bits ones this build knows. Otherwise one line names the file and
-// what differs, and the answer is no (status 2) unless `force`, with which a
-// different version or data is one warning line and the replay plays.
-bool acceptReplay(const std::string& path, const ReplayHeader& header, const std::string& dataFolder,
-                  bool force);
+// Why the replay at `path` may not play on this build and `dataFolder` (empty
+// when it may): its game version and data fingerprint must be this build's and
+// folder's, and its option bits ones this build knows. With `force` a
+// different version or data is one warning line on stderr, naming the file,
+// and the replay plays.
+std::string replayRefusal(const std::string& path, const ReplayHeader& header, const std::string& dataFolder,
+                          bool force);
 
 // A private temporary folder holding the saved state a replay starts from;
 // the runtime's save folder while it lives. Removed with its contents when it goes.
@@ -43,8 +43,8 @@ public:
     ReplaySaveFolder& operator=(const ReplaySaveFolder&) = delete;
 
     // Makes the folder, writes the header's saved state into it and makes it the
-    // save folder; false after one line on stderr when that cannot be done.
-    bool make(const std::string& replayPath, const ReplayHeader& header);
+    // save folder; false, with `why`, when that cannot be done.
+    bool make(const ReplayHeader& header, std::string& why);
 
 private:
     std::string m_path;

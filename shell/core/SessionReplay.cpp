@@ -21,7 +21,8 @@ void SessionReplay::quit() {
 }
 
 void SessionReplay::handOn() {
-    while (m_next < m_events.size() && !m_events[m_next].isClock()) applyReplayInput(m_game, m_events[m_next++]);
+    while (m_next < m_events.size() && !m_events[m_next].isClock())
+        applyReplayInput(m_game, m_events[m_next++]);
     if (m_next >= m_events.size() && !m_stopped) {
         m_stopped = true;
         m_game.stop();
@@ -30,7 +31,8 @@ void SessionReplay::handOn() {
 
 void SessionReplay::leave(const std::string& reason) {
     m_diverged = true;
-    const std::string line = "the game left the recording at frame " + std::to_string(m_sleeps + 1) + ": " + reason;
+    const std::string line =
+        "the game left the recording at frame " + std::to_string(m_sleeps + 1) + ": " + reason;
     reportProblem("replay", m_path.c_str(), line.c_str());
     if (!m_stopped) {
         m_stopped = true;

@@ -63,3 +63,19 @@ private:
     std::atomic<bool> m_quit{false};
     std::function<void()> m_frameHook;
 };
+
+// The player's input while a replay plays in the window: only the request to
+// stop (closing the window) is heard, as SessionReplay::quit.
+class ReplayPlayerInput : public InputSink {
+public:
+    explicit ReplayPlayerInput(SessionReplay& replay) : m_replay(replay) {}
+    void press(int32_t) override {}
+    void release(int32_t) override {}
+    void keystroke(int32_t) override {}
+    void tap(int32_t, int32_t, bool) override {}
+    void stop() override { m_replay.quit(); }
+    void resize(int32_t, int32_t) override {}
+
+private:
+    SessionReplay& m_replay;
+};

@@ -63,14 +63,21 @@ int HeadlessRun::run() {
         reportProblem("data folder", m_options.dataFolder.c_str(), "path too long");
         return 2;
     }
-    if (!m_options.session.replayPath.empty() && !acceptReplay(m_options.session.replayPath, m_replayHeader,
-                                                               m_options.dataFolder, m_options.session.force))
-        return 2;
+    if (!m_options.session.replayPath.empty()) {
+        const std::string refusal = replayRefusal(m_options.session.replayPath, m_replayHeader,
+                                                  m_options.dataFolder, m_options.session.force);
+        if (!refusal.empty()) {
+            reportProblem("replay", m_options.session.replayPath.c_str(), refusal.c_str());
+            return 2;
+        }
+    }
     if (!prepareDumpFolder() || !prepareFrameHashes()) return 2;
     if (m_options.session.replayPath.empty())
         useSavedStateFolder(m_options.dataInstalled ? std::string() : m_options.dataFolder);
-    else if (!m_replayFolder.make(m_options.session.replayPath, m_replayHeader))
+    else if (!m_replayFolder.make(m_replayHeader, error)) {
+        reportProblem("replay", m_options.session.replayPath.c_str(), error.c_str());
         return 2;
+    }
 
     useVirtualClock(m_options.seed);
     resetRandom();
@@ -83,11 +90,12 @@ int HeadlessRun::run() {
     m_display->setDeviceName(m_options.deviceName);
     theApp = new App();
     m_app = theApp.get();
+    m_input = &m_app->input();
+    // The session takes the clock before the game first reads it (its frame pacing starts at setShell).
+    if (!startSession()) return 2;
     m_app->setShell(m_display.get());
     m_app->setRenderThreads(m_options.threads > 0 ? m_options.threads : defaultRenderThreads());
     m_app->input().resize(m_options.width, m_options.height);
-    m_input = &m_app->input();
-    if (!startSession()) return 2;
     setVirtualSleepHook(&HeadlessRun::onSleep, this);
     m_app->run();
     setVirtualSleepHook(nullptr, nullptr);
@@ -113,10 +121,17 @@ bool HeadlessRun::loadReplayFile() {
 }
 
 bool HeadlessRun::prepareFrameHashes() {
-    if (!m_options.session.checkPath.empty() && !m_hashes.loadExpected(m_options.session.checkPath))
+    const SessionOptions& session = m_options.session;
+    std::string why;
+    if (!session.checkPath.empty() && !m_hashes.loadExpected(session.checkPath, why)) {
+        reportProblem("frame hashes", session.checkPath.c_str(), why.c_str());
         return false;
-    return m_options.session.frameHashesPath.empty() ||
-           m_hashes.openOutput(m_options.session.frameHashesPath);
+    }
+    if (!session.frameHashesPath.empty() && !m_hashes.openOutput(session.frameHashesPath, why)) {
+        reportProblem("frame hashes", session.frameHashesPath.c_str(), why.c_str());
+        return false;
+    }
+    return true;
 }
 
 bool HeadlessRun::startSession() {
@@ -124,7 +139,11 @@ bool HeadlessRun::startSession() {
         m_writer = std::make_unique<ReplayWriter>();
         const ReplayHeader header = recordingHeader(m_options.dataFolder, m_options.seed, m_options.width,
                                                     m_options.height, m_options.deviceName, m_options.mute);
-        if (!m_writer->open(m_options.session.recordPath, header)) return false;
+        std::string why;
+        if (!m_writer->open(m_options.session.recordPath, header, why)) {
+            reportProblem("replay", m_options.session.recordPath.c_str(), why.c_str());
+            return false;
+        }
         m_recorder = std::make_unique<SessionRecorder>(m_app->input(), m_writer.get());
         m_input = m_recorder.get();
         setClockDriver(m_recorder.get());

@@ -1,9 +1,9 @@
 #include "shell/sdl/DesktopInput.h"
 
-#include "game/GameInput.h"
+#include "game/InputSink.h"
 #include "scene/GameKeys.h"
 
-DesktopInput::DesktopInput(const KeyMap& keys, GameInput& input, ToGame toGame, int32_t autoSizeScale)
+DesktopInput::DesktopInput(const KeyMap& keys, InputSink& input, ToGame toGame, int32_t autoSizeScale)
     : m_keys(keys), m_input(input), m_toGame(std::move(toGame)), m_autoSizeScale(autoSizeScale) {}
 
 DesktopInput::Reply DesktopInput::handle(const SDL_Event& e) {

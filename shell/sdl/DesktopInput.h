@@ -5,7 +5,7 @@
 
 #include "shell/sdl/KeyMap.h"
 
-class GameInput;
+class InputSink;
 
 // Turns the window's events into the game's input, as the handheld's window
 // procedure turns its messages into key codes:
@@ -27,7 +27,7 @@ public:
     // The game pixel (gx, gy) under the window point (wx, wy).
     using ToGame = std::function<void(int32_t wx, int32_t wy, int32_t& gx, int32_t& gy)>;
     // autoSizeScale: the game's size follows the window at this scale; 0: it does not.
-    DesktopInput(const KeyMap& keys, GameInput& input, ToGame toGame, int32_t autoSizeScale);
+    DesktopInput(const KeyMap& keys, InputSink& input, ToGame toGame, int32_t autoSizeScale);
 
     // What the window has to do after an event.
     enum class Reply { Nothing, ToggleFullscreen, Present };
@@ -39,7 +39,7 @@ private:
     Reply windowEvent(const SDL_WindowEvent& window);
 
     const KeyMap& m_keys;
-    GameInput& m_input;
+    InputSink& m_input;
     ToGame m_toGame;
     int32_t m_autoSizeScale;
     bool m_dropText = false; // the next text came from a key handled already

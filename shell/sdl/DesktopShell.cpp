@@ -3,10 +3,13 @@
 #include <SDL.h>
 
 #include "game/App.h"
+#include "runtime/Clock.h"
 #include "runtime/Diagnostics.h"
 #include "runtime/Files.h"
 #include "shell/core/RenderThreads.h"
 #include "shell/core/SavedStateFolder.h"
+#include "shell/core/SessionRecorder.h"
+#include "shell/core/SessionReplay.h"
 #include "shell/sdl/DesktopInput.h"
 #include "shell/sdl/DesktopWindow.h"
 #include "shell/sdl/SdlDisplay.h"
@@ -15,9 +18,12 @@
 DesktopShell::DesktopShell(DesktopOptions options)
     : m_options(std::move(options)), m_keys(m_options.qwerty) {}
 
-DesktopShell::~DesktopShell() = default;
+DesktopShell::~DesktopShell() {
+    setClockDriver(nullptr);
+}
 
 int DesktopShell::run() {
+    prepareSession();
     DesktopWindow window; // SDL and everything made with it go with it, on every way out
     if (!window.start()) return 2;
     loadSettings();
@@ -27,7 +33,73 @@ int DesktopShell::run() {
     startGame(window, scale);
     runEvents(window);
     stopGame();
-    return 0;
+    return finishSession();
+}
+
+void DesktopShell::prepareSession() {
+    SessionOptions& session = m_options.session;
+    std::string why;
+    if (!session.replayPath.empty()) {
+        if (!loadReplay(session.replayPath, m_replayHeader, m_replayEvents, why))
+            fatalProblem(2, "replay", session.replayPath.c_str(), why.c_str());
+        why = replayRefusal(session.replayPath, m_replayHeader, m_options.dataFolder, session.force);
+        if (!why.empty()) fatalProblem(2, "replay", session.replayPath.c_str(), why.c_str());
+        m_options.width = m_replayHeader.width;
+        m_options.height = m_replayHeader.height;
+        m_options.autoSize = 0;
+        m_options.deviceName = m_replayHeader.deviceName;
+        m_options.mute = m_replayHeader.mute;
+    }
+    if (!session.checkPath.empty() && !m_hashes.loadExpected(session.checkPath, why))
+        fatalProblem(2, "frame hashes", session.checkPath.c_str(), why.c_str());
+    if (!session.frameHashesPath.empty() && !m_hashes.openOutput(session.frameHashesPath, why))
+        fatalProblem(2, "frame hashes", session.frameHashesPath.c_str(), why.c_str());
+}
+
+void DesktopShell::startSession() {
+    const SessionOptions& session = m_options.session;
+    m_input = &m_app->input();
+    if (!session.replayPath.empty()) {
+        m_replay = std::make_unique<SessionReplay>(m_app->input(), std::move(m_replayEvents),
+                                                   session.replayPath, true);
+        m_playerInput = std::make_unique<ReplayPlayerInput>(*m_replay);
+        m_input = m_playerInput.get();
+        m_replay->start();
+    } else if (!session.recordPath.empty() || m_hashes.active()) {
+        if (!session.recordPath.empty()) {
+            m_writer = std::make_unique<ReplayWriter>();
+            const ReplayHeader header =
+                recordingHeader(m_options.dataFolder, platformTickCount(), m_gameW, m_gameH,
+                                m_options.deviceName.c_str(), m_options.mute);
+            std::string why;
+            if (!m_writer->open(session.recordPath, header, why))
+                fatalProblem(2, "replay", session.recordPath.c_str(), why.c_str());
+        }
+        m_recorder = std::make_unique<SessionRecorder>(m_app->input(), m_writer.get());
+        m_input = m_recorder.get();
+    }
+    if (m_hashes.active()) {
+        m_display->keepScreen();
+        auto frameEnded = [this] {
+            if (!m_hashes.frame(++m_frames, m_display->screenHash(), m_options.session.replayPath))
+                m_app->input().stop();
+        };
+        if (m_replay) m_replay->setFrameHook(frameEnded);
+        if (m_recorder) m_recorder->setFrameHook(frameEnded);
+    }
+    if (m_replay) setClockDriver(m_replay.get());
+    if (m_recorder) setClockDriver(m_recorder.get());
+}
+
+int DesktopShell::finishSession() {
+    int status = 0;
+    if (m_writer && !m_writer->finish()) status = 2;
+    const int frames = m_hashes.finish(m_frames, m_options.session.replayPath);
+    if (frames > status) status = frames;
+    if (m_replay && m_replay->diverged() && status < 1) status = 1;
+    if (!m_options.session.saveOutPath.empty() && !writeSaveOut(m_options.session.saveOutPath)) status = 2;
+    m_replayFolder.reset();
+    return status;
 }
 
 void DesktopShell::loadSettings() {
@@ -50,13 +122,15 @@ void DesktopShell::loadSettings() {
 
 void DesktopShell::startGame(DesktopWindow& window, int32_t scale) {
     setProgramFolder(m_options.dataFolder.c_str());
-    useSavedStateFolder(m_options.dataInstalled ? std::string() : m_options.dataFolder);
+    if (m_options.session.replayPath.empty()) {
+        useSavedStateFolder(m_options.dataInstalled ? std::string() : m_options.dataFolder);
+    } else {
+        m_replayFolder = std::make_unique<ReplaySaveFolder>();
+        std::string why;
+        if (!m_replayFolder->make(m_replayHeader, why))
+            fatalProblem(2, "replay", m_options.session.replayPath.c_str(), why.c_str());
+    }
     m_display = new SdlDisplay(m_options.deviceName.c_str(), m_options.mute);
-    theApp = new App();
-    m_app = theApp.get();
-    m_app->setShell(m_display.get());
-    const int32_t threads = m_options.threads > 0 ? m_options.threads : m_config.threads;
-    m_app->setRenderThreads(threads > 0 ? threads : defaultRenderThreads());
     m_gameW = m_config.width;
     m_gameH = m_config.height;
     if (m_config.autoSize) {
@@ -65,6 +139,13 @@ void DesktopShell::startGame(DesktopWindow& window, int32_t scale) {
         m_gameW = ww / scale;
         m_gameH = wh / scale;
     }
+    theApp = new App();
+    m_app = theApp.get();
+    // The session takes the clock before the game first reads it (its frame pacing starts at setShell).
+    startSession();
+    m_app->setShell(m_display.get());
+    const int32_t threads = m_options.threads > 0 ? m_options.threads : m_config.threads;
+    m_app->setRenderThreads(threads > 0 ? threads : defaultRenderThreads());
     m_app->input().resize(m_gameW, m_gameH);
     m_gameDoneEvent = SDL_RegisterEvents(1);
     m_game = std::thread([this] {
@@ -80,7 +161,7 @@ void DesktopShell::runEvents(DesktopWindow& window) {
     const int32_t autoSizeScale = m_config.autoSize ? (m_config.scale > 0 ? m_config.scale : 1) : 0;
     // A tap before the first frame maps onto the game's size at the start.
     DesktopInput input(
-        m_keys, m_app->input(),
+        m_keys, *m_input,
         [&](int32_t wx, int32_t wy, int32_t& gx, int32_t& gy) {
             window.toGame(wx, wy, m_frameW > 0 ? m_frameW : m_gameW, m_frameH > 0 ? m_frameH : m_gameH, gx,
                           gy);
@@ -119,6 +200,7 @@ void DesktopShell::present(DesktopWindow& window) {
 void DesktopShell::stopGame() {
     m_display->releasePaints();
     m_game.join();
+    setClockDriver(nullptr);
     m_app->destroyTree();
     m_app = nullptr;
     theApp = nullptr;

@@ -1,16 +1,23 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "runtime/Ref.h"
+#include "shell/core/FrameHashes.h"
+#include "shell/core/ReplayFile.h"
 #include "shell/core/ReplaySession.h"
 #include "shell/sdl/DesktopConfig.h"
 #include "shell/sdl/KeyMap.h"
 
 class App;
+class InputSink;
+class ReplayPlayerInput;
+class SessionRecorder;
+class SessionReplay;
 class DesktopWindow;
 class SdlDisplay;
 
@@ -36,6 +43,16 @@ struct DesktopOptions {
 // game's input) and the game thread running the application. Closing the window
 // or Exit in the main menu ends both threads in order: the game saves its state
 // and stops the sound.
+//
+// Sessions (the options' `session`): recorded, the window's input reaches the
+// game through a SessionRecorder (each input at the game thread's next clock
+// reading or sleep, within a frame of the event); replayed, the game plays the
+// replay at its recorded pace, at its size, device, sound flag and saved state
+// (in a private folder), and of the player's input only closing the window is
+// heard. Frame hashes count a frame at every sleep of the game thread, as a
+// headless run does. A replay or an output that cannot be had ends the program
+// before the window opens, with one line, in a dialog too, and status 2.
+
 class DesktopShell {
 public:
     explicit DesktopShell(DesktopOptions options);
@@ -43,11 +60,19 @@ public:
     DesktopShell(const DesktopShell&) = delete;
     DesktopShell& operator=(const DesktopShell&) = delete;
 
-    // Runs the game; the exit status (0, or 2 after one line on stderr when no
-    // window can be made).
+    // Runs the game; the exit status (0; 1 when a replay's frames differ from
+    // the hashes checked or its game left the recording; 2 after one line on
+    // stderr when no window can be made or an output failed).
     int run();
 
 private:
+    // Reads the replay and opens the frame hashes' files; a problem ends the
+    // program (status 2, in a dialog too).
+    void prepareSession();
+    // Puts the session's clock driver and input in place before the game thread starts.
+    void startSession();
+    // Ends the session's outputs once the game thread has ended; the exit status.
+    int finishSession();
     // Reads the settings file into m_config and m_keys (its problems said on
     // stderr, the defaults kept for what is bad), then lays the command line over it.
     void loadSettings();
@@ -72,4 +97,15 @@ private:
     uint32_t m_gameDoneEvent = 0;
     std::vector<uint32_t> m_frame; // the last frame shown, 0xAARRGGBB
     int32_t m_frameW = 0, m_frameH = 0;
+
+    InputSink* m_input = nullptr; // where the window's input goes
+    FrameHashes m_hashes;
+    int32_t m_frames = 0; // frames played (game thread)
+    ReplayHeader m_replayHeader;
+    std::vector<ReplayEvent> m_replayEvents;
+    std::unique_ptr<ReplaySaveFolder> m_replayFolder;
+    std::unique_ptr<ReplayWriter> m_writer;
+    std::unique_ptr<SessionRecorder> m_recorder;
+    std::unique_ptr<SessionReplay> m_replay;
+    std::unique_ptr<ReplayPlayerInput> m_playerInput;
 };

@@ -22,6 +22,7 @@ SdlDisplay::~SdlDisplay() {
 bool SdlDisplay::requestPaint(const IntArray& pixels, int32_t width, int32_t height, int32_t x0, int32_t y0,
                               int32_t x1, int32_t y1) {
     std::unique_lock lock(m_lock);
+    if (m_keepScreen) m_screen.paint(pixels, width, height, x0, y0, x1, y1);
     if (m_closing || !pixels.data || static_cast<int64_t>(width) * height > pixels.length) return true;
     m_pixels = pixels.data;
     m_width = width;
@@ -58,6 +59,11 @@ bool SdlDisplay::takePaint(std::vector<uint32_t>& frame, int32_t& width, int32_t
     m_pending = false;
     m_painted.notify_all();
     return true;
+}
+
+uint64_t SdlDisplay::screenHash() {
+    std::lock_guard lock(m_lock);
+    return m_screen.hash();
 }
 
 void SdlDisplay::releasePaints() {

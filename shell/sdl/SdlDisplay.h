@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runtime/Vdisplay.h"
+#include "shell/core/PresentedScreen.h"
 #include "shell/core/SoundMixer.h"
 #include "shell/sdl/SdlWaveOutput.h"
 
@@ -32,6 +33,12 @@ public:
     // UI thread, when the game ends: lets any waiting paint go.
     void releasePaints();
 
+    // From now on keeps the picture presented, for the frame hashes (the
+    // headless display's screen, built the same way).
+    void keepScreen() { m_keepScreen = true; }
+    // frameHash of the picture kept.
+    uint64_t screenHash();
+
     // The SDL event type that announces a pending paint.
     static uint32_t paintEventType();
 
@@ -45,6 +52,8 @@ private:
     int32_t m_x0 = 0, m_y0 = 0, m_x1 = 0, m_y1 = 0;
     bool m_pending = false;
     bool m_closing = false;
+    bool m_keepScreen = false;
+    PresentedScreen m_screen;
     std::unique_ptr<SdlWaveOutput> m_output;
     std::unique_ptr<SoundMixer> m_mixer;
 };

@@ -77,8 +77,8 @@ void record(Recorded& r, const std::vector<int32_t>& start = {}) {
 }
 
 TEST(Replay, PlaysTheRecordedFramesAndEndsInTheSameSavedState) {
-    for (const std::vector<int32_t>& start : {std::vector<int32_t>{}, std::vector<int32_t>{3, 2, 1, 0, 0, 0, 0,
-                                                                                           40, 20, 20, 0, 0}}) {
+    for (const std::vector<int32_t>& start :
+         {std::vector<int32_t>{}, std::vector<int32_t>{3, 2, 1, 0, 0, 0, 0, 40, 20, 20, 0, 0}}) {
         Recorded r;
         record(r, start);
         const std::string hashes = readAll(r.hashes);
@@ -153,8 +153,8 @@ TEST(Replay, RefusalsAndDifferencesAreOneLine) {
     auto variant = [&](const char* name, const ReplayHeader& h) {
         const fs::path path = r.files / name;
         const std::vector<uint8_t> bytes = ReplayWriter::encode(h, events);
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path.string();
     };
     ReplayHeader otherData = header;
@@ -167,8 +167,8 @@ TEST(Replay, RefusalsAndDifferencesAreOneLine) {
     std::vector<uint8_t> damaged = good;
     damaged.back() = 0x99;
     const fs::path damagedPath = r.files / "damaged.replay";
-    std::ofstream(damagedPath, std::ios::binary).write(reinterpret_cast<const char*>(damaged.data()),
-                                                       static_cast<std::streamsize>(damaged.size()));
+    std::ofstream(damagedPath, std::ios::binary)
+        .write(reinterpret_cast<const char*>(damaged.data()), static_cast<std::streamsize>(damaged.size()));
     // Hashes whose 100th frame differs.
     std::string hashes = readAll(r.hashes);
     const size_t line100 = hashes.find("\n100 ") + 5;
@@ -189,8 +189,8 @@ TEST(Replay, RefusalsAndDifferencesAreOneLine) {
          "korvane: replay " + otherDataPath + ": recorded on other data than " + r.data.path() +
              "; played anyway (--force)"},
         {base + "'" + otherVersionPath + "'", 2,
-         "korvane: replay " + otherVersionPath + ": recorded by version 0.0.1, this is " + header.gameVersion +
-             " (--force plays it anyway)"},
+         "korvane: replay " + otherVersionPath + ": recorded by version 0.0.1, this is " +
+             header.gameVersion + " (--force plays it anyway)"},
         {base + "'" + damagedPath.string() + "'", 2,
          "korvane: replay " + damagedPath.string() + ": unknown event 0x99 at offset " +
              std::to_string(good.size() - 1)},
@@ -226,8 +226,8 @@ TEST(Replay, AGameThatLeavesTheRecordingIsStopped) {
         if (e.kind == ReplayEvent::Kind::Sleep) e.a += 1;
     const fs::path changed = r.files / "changed.replay";
     const std::vector<uint8_t> bytes = ReplayWriter::encode(header, events);
-    std::ofstream(changed, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                   static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(changed, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     forgetReportedProblems();
     SessionOptions session;
     session.replayPath = changed.string();

@@ -96,7 +96,8 @@ TEST(ReplayFile, WhatIsWrittenReadsBackTheSame) {
     TempFolder temp("korvane-replay");
     const std::string path = (temp / "session.replay").string();
     ReplayWriter writer;
-    ASSERT_TRUE(writer.open(path, header));
+    std::string why;
+    ASSERT_TRUE(writer.open(path, header, why)) << why;
     for (const ReplayEvent& e : events) {
         if (e.kind == Kind::Tick)
             for (uint32_t i = 0; i < e.count; ++i) writer.tick(static_cast<uint32_t>(e.a));
@@ -158,15 +159,15 @@ TEST(ReplayFile, DamageIsNamedWithItsOffset) {
         {"another file", with(0, {'P', 'N', 'G'}), "not a replay file", 0},
         {"a newer format", with(8, {2, 0}), "format version 2, newer than this build reads (1)", 8},
         {"a format of none", with(8, {0, 0}), "format version 0, newer than this build reads (1)", 8},
-        {"cut in the header", std::vector<uint8_t>(good.begin(), good.begin() + 20), "cut short in the header",
-         20},
+        {"cut in the header", std::vector<uint8_t>(good.begin(), good.begin() + 20),
+         "cut short in the header", 20},
         {"a size too large", with(20, {0x01, 0x20}), "game size 8193x640 out of range", 20},
         {"an unknown device", with(24, {7}), "unknown device kind 7", 24},
         {"a changed saved state", with(41, {9}), "the saved state does not match its fingerprint", 65},
         {"an unknown event", with(events, {0x99}), "unknown event 0x99", events},
         {"a key code out of range", with(events, {0x80, 0x80, 0x04}), "a key code out of range", events + 1},
-        {"a number too long", with(events, {0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}), "number too large in a sleep",
-         events + 1},
+        {"a number too long", with(events, {0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}),
+         "number too large in a sleep", events + 1},
         {"cut in an event", with(events, {0x83, 0x02}, 3), "cut short in a tap", events + 2},
         {"bytes after the end", with(good.size(), {0x00}), "bytes after the end mark", good.size()},
     };
@@ -185,8 +186,10 @@ TEST(ReplayFile, EveryCutIsReadOrRefusedWithinTheFile) {
     for (size_t n = 0; n < good.size(); ++n) {
         const std::vector<uint8_t> cut(good.begin(), good.begin() + static_cast<long>(n));
         Read r = read(cut);
-        if (!r.ok) EXPECT_LE(r.offset, n) << n;
-        else EXPECT_LE(r.events.size(), sampleEvents().size()) << n;
+        if (!r.ok)
+            EXPECT_LE(r.offset, n) << n;
+        else
+            EXPECT_LE(r.events.size(), sampleEvents().size()) << n;
     }
 }
 
