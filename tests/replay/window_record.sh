@@ -69,11 +69,21 @@ cat "$work/replay.log"
 [ "$replayed" = 0 ] || { echo "FAIL: the headless replay ended with status $replayed"; exit 1; }
 cmp -s "$work/window.hashes" "$work/replayed.hashes" ||
   { echo "FAIL: the headless replay played $(wc -l <"$work/replayed.hashes") frames, the window $(wc -l <"$work/window.hashes")"; exit 1; }
-cmp -s "$work/window.save" "$work/replayed.save" ||
-  { echo "FAIL: the headless replay ends with another saved state than the window"; exit 1; }
+# Says which saved states differ, entry by entry.
+show_saves() {
+  for file in "$@"; do echo "  $(od -An -tu2 -w24 "$file" 2>/dev/null)  ${file##*/}"; done
+}
+if ! cmp -s "$work/window.save" "$work/replayed.save"; then
+  echo "FAIL: the headless replay ends with another saved state than the window"
+  show_saves "$work/window.save" "$work/replayed.save"
+  exit 1
+fi
 # The window's own save in its data folder is the state --save-out wrote.
-cmp -s "$work/window.save" "$work/data/korvane" ||
-  { echo "FAIL: the window's --save-out differs from the state it saved"; exit 1; }
+if ! cmp -s "$work/window.save" "$work/data/korvane"; then
+  echo "FAIL: the window's --save-out differs from the state it saved"
+  show_saves "$work/window.save" "$work/data/korvane"
+  exit 1
+fi
 echo "the headless replay gives the window's frames and saved state"
 if [ -n "$keep" ]; then
   for part in replay hashes save; do cp "$work/window.$part" "$keep.$part"; done
