@@ -37,8 +37,10 @@ uint64_t PresentedScreen::hash() const {
 }
 
 uint64_t frameHash(const uint32_t* pixels, int32_t w, int32_t h) {
-    uint64_t hash = fnvWord(fnvWord(kFnvStart, static_cast<uint32_t>(w)), static_cast<uint32_t>(h));
+    // FNV-1a taking a 32-bit word at a step: four times the speed of a byte at a step.
+    uint64_t hash = (kFnvStart ^ static_cast<uint32_t>(w)) * kFnvPrime;
+    hash = (hash ^ static_cast<uint32_t>(h)) * kFnvPrime;
     const size_t count = w > 0 && h > 0 ? static_cast<size_t>(w) * static_cast<size_t>(h) : 0;
-    for (size_t i = 0; i < count; ++i) hash = fnvWord(hash, pixels[i] & 0x00FFFFFFu);
+    for (size_t i = 0; i < count; ++i) hash = (hash ^ (pixels[i] & 0x00FFFFFFu)) * kFnvPrime;
     return hash;
 }

@@ -29,7 +29,8 @@ private:
     int32_t m_height = 0;
 };
 
-// The frame hash of a w x h image: 64-bit FNV-1a over its width and height (4
-// bytes each, lowest first), then each pixel's colour bits (the pixel with its
-// top byte masked off, 4 bytes, lowest first), row by row.
+// The frame hash of a w x h image: 64-bit FNV-1a taken a 32-bit word at a step
+// (hash = (hash ^ word) * prime, from FNV's start and with its prime) over its
+// width, its height, then each pixel's colour bits (the pixel with its top byte
+// masked off), row by row.
 uint64_t frameHash(const uint32_t* pixels, int32_t w, int32_t h);

@@ -31,7 +31,7 @@ for try in 1 2 3; do
     --record "$work/window.replay" --frame-hashes "$work/window.hashes" --save-out "$work/window.save" \
     >"$work/game.log" 2>&1 &
   gpid=$!
-  wait_for_game_window && break
+  wait_for_window && break
   echo "try $try: no window"
   cat "$work/game.log"
   kill "$gpid" 2>/dev/null

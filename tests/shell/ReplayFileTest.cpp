@@ -214,8 +214,8 @@ TEST(FrameHashes, TheHashIsOfTheColourAndTheSize) {
     EXPECT_NE(frameHash(a, 2, 2), frameHash(a, 4, 1));
     uint32_t c[4] = {0x00112233, 0xFF445566, 0x12000000, 0x00FFFFFE};
     EXPECT_NE(frameHash(a, 2, 2), frameHash(c, 2, 2));
-    // FNV-1a of no bytes at all is its start; of the eight bytes of a 0 x 0 size, this.
-    EXPECT_EQ(frameHash(nullptr, 0, 0), 0xa8c7f832281a39c5ULL);
+    // The two words of a 0 x 0 size, nothing else.
+    EXPECT_EQ(frameHash(nullptr, 0, 0), 0x08328807b4eb6fedULL);
 }
 
 TEST(FrameHashes, TheScreenIsWhatWasPresented) {

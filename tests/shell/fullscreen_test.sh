@@ -29,7 +29,7 @@ start() {
     ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$game" --data "$work/data" "$@" \
       >"$work/game.log" 2>&1 &
     gpid=$!
-    wait_for_game_window && break
+    wait_for_window && break
     echo "no window ($case); the game said:"
     cat "$work/game.log"
     stop

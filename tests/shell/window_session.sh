@@ -1,7 +1,8 @@
 # Sourced by the window tests: makes the scratch folder $work (removed at exit,
 # with the X server and the game $gpid ended), starts Xvfb on a free display,
 # exports DISPLAY and waits until a client can get in, and defines
-# wait_for_game_window and wait_for_game_end. Exits 77 (skipped) when no usable display can be had.
+# wait_for_game_end and wait_for_window. Exits 77 (skipped) when no usable
+# display can be had.
 work=$(mktemp -d)
 xpid=
 gpid=
@@ -57,15 +58,15 @@ wait_for_game_end() {
   done
 }
 
-# Waits up to a minute (a sanitizer build starts slowly) for the window of the
-# game $gpid: its id in $window; false, with $window empty, when the game ended
-# first or no window showed.
-wait_for_game_window() {
+# Waits up to a minute (a sanitizer build starts slowly) for the game $gpid to
+# show its window: its id in $window. Fails when the game ends first or no
+# window shows.
+wait_for_window() {
   window=
   for _ in $(seq 600); do
     window=$(xdotool search --name '^Korvane$' 2>/dev/null | head -n 1)
     [ -n "$window" ] && return 0
-    kill -0 "$gpid" 2>/dev/null || return 1
+    kill -0 "$gpid" 2>/dev/null || break
     sleep 0.1
   done
   return 1

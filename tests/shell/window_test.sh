@@ -21,14 +21,7 @@ start_game() {
   # Leaks inside the system libraries (X11, SDL) are not ours to report.
   ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$game" --data "$work/data" --scale 2 >"$work/game.log" 2>&1 &
   gpid=$!
-  window=
-  for _ in $(seq 300); do
-    window=$(xdotool search --name '^Korvane$' 2>/dev/null | head -n 1)
-    [ -n "$window" ] && return 0
-    kill -0 "$gpid" 2>/dev/null || break
-    sleep 0.1
-  done
-  return 1
+  wait_for_window
 }
 for try in 1 2 3; do
   start_game && break
