@@ -33,7 +33,8 @@ std::vector<ReplayEvent> aMinuteOfPlay() {
         events.push_back({ReplayEvent::Kind::Sleep, 1, wait, 0});
         now += wait + static_cast<int32_t>(rng() % 3);
         events.push_back({ReplayEvent::Kind::Tick, 1 + static_cast<uint32_t>(rng() % 6), now, 0});
-        if (rng() % 40 == 0) events.push_back({ReplayEvent::Kind::Press, 1, 1 + static_cast<int32_t>(rng() % 6), 0});
+        if (rng() % 40 == 0)
+            events.push_back({ReplayEvent::Kind::Press, 1, 1 + static_cast<int32_t>(rng() % 6), 0});
     }
     return events;
 }

@@ -22,7 +22,9 @@ public:
     void press(int32_t code) override { key(code); }
     void release(int32_t code) override { key(code); }
     void keystroke(int32_t code) override { key(code); }
-    void tap(int32_t x, int32_t y, bool) override { bad = bad || x < -(1 << 24) || x > (1 << 24) || y < -(1 << 24) || y > (1 << 24); }
+    void tap(int32_t x, int32_t y, bool) override {
+        bad = bad || x < -(1 << 24) || x > (1 << 24) || y < -(1 << 24) || y > (1 << 24);
+    }
     void stop() override {}
     void resize(int32_t w, int32_t h) override { bad = bad || w < 1 || h < 1 || w > 32767 || h > 32767; }
     void key(int32_t code) { bad = bad || code < -128 || code > 255; }

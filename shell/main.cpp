@@ -32,7 +32,8 @@ const char kUsage[] =
     "  --mute             no sound\n"
     "  --threads N        threads drawing the frame (default: the cores available, at most 8; 1: one);\n"
     "                     the frames are the same with any number\n"
-    "  --record FILE      record the session (the player's or the script's) to a replay file\n"
+    "  --record FILE      record the session (the player's, the script's or, with --replay, the\n"
+    "                     replay's: recorded again) to a replay file\n"
     "  --replay FILE      play a replay file instead of the player's input or a script (in the window\n"
     "                     at the recorded pace); it brings its own size, device, sound and saved state\n"
     "  --force            with --replay: play a replay of another version or other data, warned\n"
@@ -273,7 +274,6 @@ void checkCombination(const CommandLine& line) {
             fatalProblem(2, "option", "--save-out", "only with --record or --replay");
         return;
     }
-    if (!session.recordPath.empty()) fatalProblem(2, "option", "--record", "not with --replay");
     if (!line.replaySets.empty())
         fatalProblem(2, "option", line.replaySets.c_str(), "not with --replay (the replay brings its own)");
 }

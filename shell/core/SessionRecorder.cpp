@@ -30,14 +30,17 @@ void applyReplayInput(InputSink& game, const ReplayEvent& e) {
 }
 
 uint32_t SessionRecorder::tickCount() {
-    const uint32_t tick = platformTickCount();
+    const uint32_t tick = m_below ? m_below->tickCount() : platformTickCount();
     if (m_writer) m_writer->tick(tick);
     handOn();
     return tick;
 }
 
 void SessionRecorder::sleep(uint32_t ms) {
-    platformSleepMilliseconds(ms);
+    if (m_below)
+        m_below->sleep(ms);
+    else
+        platformSleepMilliseconds(ms);
     if (m_writer) m_writer->sleep(ms);
     if (m_frameHook) m_frameHook();
     handOn();

@@ -9,7 +9,8 @@
 #include "shell/core/ReplayFile.h"
 
 // The game's clock and input while a session is played live (by a player or a
-// key script): the clock is the platform's, and with a writer every reading,
+// key script, or by a replay being recorded again): the clock is the platform's
+// (or the driver set below), and with a writer every reading,
 // every sleep and every input is written down in the order the game thread met
 // them.
 //
@@ -26,6 +27,9 @@ public:
 
     // Called on the game thread after every sleep (the end of a frame).
     void setFrameHook(std::function<void()> hook) { m_frameHook = std::move(hook); }
+    // The clock the recorder reads and sleeps on: another driver (a replay
+    // recorded again), or null for the platform's.
+    void setClockBelow(ClockDriver* below) { m_below = below; }
 
     uint32_t tickCount() override;
     void sleep(uint32_t ms) override;
@@ -44,6 +48,7 @@ private:
 
     InputSink& m_game;
     ReplayWriter* m_writer;
+    ClockDriver* m_below = nullptr;
     std::function<void()> m_frameHook;
     std::mutex m_lock;
     std::vector<ReplayEvent> m_queue, m_taken;

@@ -8,8 +8,10 @@ namespace {
 constexpr int32_t kLongestPaceWait = 50;
 } // namespace
 
-SessionReplay::SessionReplay(InputSink& game, std::vector<ReplayEvent> events, std::string path, bool paced)
-    : m_game(game), m_events(std::move(events)), m_path(std::move(path)), m_paced(paced) {}
+SessionReplay::SessionReplay(InputSink& game, std::vector<ReplayEvent> events, std::string path, bool paced,
+                             InputSink* stops)
+    : m_game(game), m_stops(stops ? *stops : game), m_events(std::move(events)), m_path(std::move(path)),
+      m_paced(paced) {}
 
 void SessionReplay::start() {
     handOn();
@@ -25,7 +27,7 @@ void SessionReplay::handOn() {
         applyReplayInput(m_game, m_events[m_next++]);
     if (m_next >= m_events.size() && !m_stopped) {
         m_stopped = true;
-        m_game.stop();
+        m_stops.stop();
     }
 }
 
@@ -36,7 +38,7 @@ void SessionReplay::leave(const std::string& reason) {
     reportProblem("replay", m_path.c_str(), line.c_str());
     if (!m_stopped) {
         m_stopped = true;
-        m_game.stop();
+        m_stops.stop();
     }
 }
 

@@ -24,7 +24,11 @@
 // asked to stop, as at a key script's end.
 class SessionReplay : public ClockDriver {
 public:
-    SessionReplay(InputSink& game, std::vector<ReplayEvent> events, std::string path, bool paced);
+    // The recorded inputs go to `game`; the replay's own requests to stop (at the
+    // end of the events, or when the game left the recording) to `stops`, the
+    // game itself when `game` is a recorder (they are no input of the session).
+    SessionReplay(InputSink& game, std::vector<ReplayEvent> events, std::string path, bool paced,
+                  InputSink* stops = nullptr);
 
     // Hands on the inputs before the first clock event (none in a recording
     // this build made); call before the game starts.
@@ -51,6 +55,7 @@ private:
     void follow(uint32_t tick);
 
     InputSink& m_game;
+    InputSink& m_stops;
     std::vector<ReplayEvent> m_events;
     std::string m_path;
     bool m_paced;

@@ -1,5 +1,6 @@
 #include "shell/headless/HeadlessRun.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -135,35 +136,24 @@ bool HeadlessRun::prepareFrameHashes() {
 }
 
 bool HeadlessRun::startSession() {
-    if (!m_options.session.recordPath.empty()) {
-        m_writer = std::make_unique<ReplayWriter>();
-        const ReplayHeader header = recordingHeader(m_options.dataFolder, m_options.seed, m_options.width,
-                                                    m_options.height, m_options.deviceName, m_options.mute);
-        std::string why;
-        if (!m_writer->open(m_options.session.recordPath, header, why)) {
-            reportProblem("replay", m_options.session.recordPath.c_str(), why.c_str());
-            return false;
-        }
-        m_recorder = std::make_unique<SessionRecorder>(m_app->input(), m_writer.get());
-        m_input = m_recorder.get();
-        setClockDriver(m_recorder.get());
+    const SessionOptions& session = m_options.session;
+    ReplayHeader header;
+    if (!session.recordPath.empty())
+        header = recordingHeader(m_options.dataFolder, m_options.seed, m_options.width, m_options.height,
+                                 m_options.deviceName, m_options.mute);
+    std::string why;
+    if (!m_session.start(session, m_app->input(), std::move(m_replayEvents), header, false, false, why)) {
+        reportProblem("replay", session.recordPath.c_str(), why.c_str());
+        return false;
     }
-    if (!m_options.session.replayPath.empty()) {
-        m_replay = std::make_unique<SessionReplay>(m_app->input(), std::move(m_replayEvents),
-                                                   m_options.session.replayPath, false);
-        m_replay->start();
-        setClockDriver(m_replay.get());
-    }
+    m_input = &m_session.input();
     return true;
 }
 
 int HeadlessRun::finishSession(int status) {
-    if (m_writer && !m_writer->finish()) status = 2;
     const int frames = m_hashes.finish(m_frames, m_options.session.replayPath);
-    if (frames > status) status = frames;
-    if (m_replay && m_replay->diverged() && status < 1) status = 1;
-    if (!m_options.session.saveOutPath.empty() && !writeSaveOut(m_options.session.saveOutPath)) status = 2;
-    return status;
+    const int session = m_session.finish(m_options.session);
+    return std::max({status, frames, session});
 }
 
 bool HeadlessRun::prepareDumpFolder() {

@@ -9,8 +9,7 @@
 #include "shell/core/HeadlessWaveOutput.h"
 #include "shell/core/ReplayFile.h"
 #include "shell/core/ReplaySession.h"
-#include "shell/core/SessionRecorder.h"
-#include "shell/core/SessionReplay.h"
+#include "shell/core/SessionDrivers.h"
 #include "shell/core/SoundMixer.h"
 #include "shell/headless/KeyScript.h"
 
@@ -135,7 +134,5 @@ private:
     ReplayHeader m_replayHeader;
     std::vector<ReplayEvent> m_replayEvents;
     ReplaySaveFolder m_replayFolder;
-    std::unique_ptr<ReplayWriter> m_writer;
-    std::unique_ptr<SessionRecorder> m_recorder;
-    std::unique_ptr<SessionReplay> m_replay;
+    SessionDrivers m_session;
 };

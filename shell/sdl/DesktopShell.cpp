@@ -2,14 +2,14 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 #include "game/App.h"
 #include "runtime/Clock.h"
 #include "runtime/Diagnostics.h"
 #include "runtime/Files.h"
 #include "shell/core/RenderThreads.h"
 #include "shell/core/SavedStateFolder.h"
-#include "shell/core/SessionRecorder.h"
-#include "shell/core/SessionReplay.h"
 #include "shell/sdl/DesktopInput.h"
 #include "shell/sdl/DesktopWindow.h"
 #include "shell/sdl/SdlDisplay.h"
@@ -58,48 +58,28 @@ void DesktopShell::prepareSession() {
 
 void DesktopShell::startSession() {
     const SessionOptions& session = m_options.session;
-    m_input = &m_app->input();
-    if (!session.replayPath.empty()) {
-        m_replay = std::make_unique<SessionReplay>(m_app->input(), std::move(m_replayEvents),
-                                                   session.replayPath, true);
-        m_playerInput = std::make_unique<ReplayPlayerInput>(*m_replay);
-        m_input = m_playerInput.get();
-        m_replay->start();
-    } else if (!session.recordPath.empty() || m_hashes.active()) {
-        if (!session.recordPath.empty()) {
-            m_writer = std::make_unique<ReplayWriter>();
-            const ReplayHeader header =
-                recordingHeader(m_options.dataFolder, platformTickCount(), m_gameW, m_gameH,
-                                m_options.deviceName.c_str(), m_options.mute);
-            std::string why;
-            if (!m_writer->open(session.recordPath, header, why))
-                fatalProblem(2, "replay", session.recordPath.c_str(), why.c_str());
-        }
-        m_recorder = std::make_unique<SessionRecorder>(m_app->input(), m_writer.get());
-        m_input = m_recorder.get();
-    }
-    if (m_hashes.active()) {
-        m_display->keepScreen();
-        auto frameEnded = [this] {
-            if (!m_hashes.frame(++m_frames, m_display->screenHash(), m_options.session.replayPath))
-                m_app->input().stop();
-        };
-        if (m_replay) m_replay->setFrameHook(frameEnded);
-        if (m_recorder) m_recorder->setFrameHook(frameEnded);
-    }
-    if (m_replay) setClockDriver(m_replay.get());
-    if (m_recorder) setClockDriver(m_recorder.get());
+    ReplayHeader header;
+    if (!session.recordPath.empty())
+        header = recordingHeader(m_options.dataFolder, platformTickCount(), m_gameW, m_gameH,
+                                 m_options.deviceName.c_str(), m_options.mute);
+    std::string why;
+    if (!m_session.start(session, m_app->input(), std::move(m_replayEvents), header, true, m_hashes.active(),
+                         why))
+        fatalProblem(2, "replay", session.recordPath.c_str(), why.c_str());
+    m_input = &m_session.input();
+    if (!m_hashes.active()) return;
+    m_display->keepScreen();
+    m_session.setFrameHook([this] {
+        if (!m_hashes.frame(++m_frames, m_display->screenHash(), m_options.session.replayPath))
+            m_app->input().stop();
+    });
 }
 
 int DesktopShell::finishSession() {
-    int status = 0;
-    if (m_writer && !m_writer->finish()) status = 2;
     const int frames = m_hashes.finish(m_frames, m_options.session.replayPath);
-    if (frames > status) status = frames;
-    if (m_replay && m_replay->diverged() && status < 1) status = 1;
-    if (!m_options.session.saveOutPath.empty() && !writeSaveOut(m_options.session.saveOutPath)) status = 2;
+    const int session = m_session.finish(m_options.session);
     m_replayFolder.reset();
-    return status;
+    return std::max(frames, session);
 }
 
 void DesktopShell::loadSettings() {

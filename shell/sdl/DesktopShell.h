@@ -10,14 +10,12 @@
 #include "shell/core/FrameHashes.h"
 #include "shell/core/ReplayFile.h"
 #include "shell/core/ReplaySession.h"
+#include "shell/core/SessionDrivers.h"
 #include "shell/sdl/DesktopConfig.h"
 #include "shell/sdl/KeyMap.h"
 
 class App;
 class InputSink;
-class ReplayPlayerInput;
-class SessionRecorder;
-class SessionReplay;
 class DesktopWindow;
 class SdlDisplay;
 
@@ -104,8 +102,5 @@ private:
     ReplayHeader m_replayHeader;
     std::vector<ReplayEvent> m_replayEvents;
     std::unique_ptr<ReplaySaveFolder> m_replayFolder;
-    std::unique_ptr<ReplayWriter> m_writer;
-    std::unique_ptr<SessionRecorder> m_recorder;
-    std::unique_ptr<SessionReplay> m_replay;
-    std::unique_ptr<ReplayPlayerInput> m_playerInput;
+    SessionDrivers m_session;
 };

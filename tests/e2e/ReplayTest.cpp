@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -52,12 +53,29 @@ int play(const TempDataFolder& data, const SessionOptions& session, const std::s
     return run.run();
 }
 
+void writeBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
 struct Recorded {
     TempDataFolder data;
     TempFolder files{"korvane-replays"};
     fs::path replay = files / "session.replay";
     fs::path hashes = files / "session.hashes";
     fs::path save = files / "session.save";
+
+    // The recorded replay changed by `edit`, written as `name`; its path.
+    std::string variant(const char* name,
+                        const std::function<void(ReplayHeader&, std::vector<ReplayEvent>&)>& edit) {
+        ReplayHeader header;
+        std::vector<ReplayEvent> events;
+        std::string error;
+        EXPECT_TRUE(loadReplay(replay.string(), header, events, error)) << error;
+        edit(header, events);
+        writeBytes(files / name, ReplayWriter::encode(header, events));
+        return (files / name).string();
+    }
 };
 
 // Records kSession on a data folder whose saved state is `start` (none when empty).
@@ -145,24 +163,14 @@ TEST(Replay, RefusalsAndDifferencesAreOneLine) {
         const std::string text = readAll(r.replay);
         return std::vector<uint8_t>(text.begin(), text.end());
     }();
-    ReplayHeader header;
-    std::vector<ReplayEvent> events;
-    std::string reason;
-    size_t offset = 0;
-    ASSERT_TRUE(readReplay(good.data(), good.size(), header, events, reason, offset)) << reason;
-    auto variant = [&](const char* name, const ReplayHeader& h) {
-        const fs::path path = r.files / name;
-        const std::vector<uint8_t> bytes = ReplayWriter::encode(h, events);
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return path.string();
-    };
-    ReplayHeader otherData = header;
-    otherData.dataFingerprint ^= 1;
-    const std::string otherDataPath = variant("other-data.replay", otherData);
-    ReplayHeader otherVersion = header;
-    otherVersion.gameVersion = "0.0.1";
-    const std::string otherVersionPath = variant("other-version.replay", otherVersion);
+    std::string version;
+    const std::string otherDataPath = r.variant(
+        "other-data.replay", [](ReplayHeader& h, std::vector<ReplayEvent>&) { h.dataFingerprint ^= 1; });
+    const std::string otherVersionPath =
+        r.variant("other-version.replay", [&](ReplayHeader& h, std::vector<ReplayEvent>&) {
+            version = h.gameVersion;
+            h.gameVersion = "0.0.1";
+        });
     // A damaged file: an unknown event where the end mark was.
     std::vector<uint8_t> damaged = good;
     damaged.back() = 0x99;
@@ -189,8 +197,8 @@ TEST(Replay, RefusalsAndDifferencesAreOneLine) {
          "korvane: replay " + otherDataPath + ": recorded on other data than " + r.data.path() +
              "; played anyway (--force)"},
         {base + "'" + otherVersionPath + "'", 2,
-         "korvane: replay " + otherVersionPath + ": recorded by version 0.0.1, this is " +
-             header.gameVersion + " (--force plays it anyway)"},
+         "korvane: replay " + otherVersionPath + ": recorded by version 0.0.1, this is " + version +
+             " (--force plays it anyway)"},
         {base + "'" + damagedPath.string() + "'", 2,
          "korvane: replay " + damagedPath.string() + ": unknown event 0x99 at offset " +
              std::to_string(good.size() - 1)},
@@ -200,7 +208,6 @@ TEST(Replay, RefusalsAndDifferencesAreOneLine) {
          "korvane: frame hashes " + replay + ": line 1: not '1 <16 hex digits>'"},
         {base + "'" + replay + "' --seed 4", 2,
          "korvane: option --seed: not with --replay (the replay brings its own)"},
-        {base + "'" + replay + "' --record x", 2, "korvane: option --record: not with --replay"},
         {"--headless --check '" + changed.string() + "'", 2, "korvane: option --check: only with --replay"},
         {"--headless --force", 2, "korvane: option --force: only with --replay"},
         {"--headless --save-out x", 2, "korvane: option --save-out: only with --record or --replay"},
@@ -212,22 +219,48 @@ TEST(Replay, RefusalsAndDifferencesAreOneLine) {
     }
 }
 
+// A replay recorded again plays the same; recorded again under --force on other
+// data, it carries the fingerprint of the data it was played on.
+TEST(Replay, ARecordedReplayRecordedAgainPlaysTheSame) {
+    Recorded r;
+    record(r);
+    ReplayHeader header;
+    std::vector<ReplayEvent> events;
+    const fs::path other = r.variant("other-data.replay", [&](ReplayHeader& h, std::vector<ReplayEvent>& e) {
+        h.dataFingerprint ^= 1;
+        header = h;
+        events = e;
+    });
+    SessionOptions again;
+    again.replayPath = other.string();
+    again.force = true;
+    again.recordPath = (r.files / "again.replay").string();
+    again.checkPath = r.hashes.string();
+    ASSERT_EQ(play(r.data, again), 0);
+    SessionOptions replayed;
+    replayed.replayPath = again.recordPath;
+    replayed.checkPath = r.hashes.string();
+    replayed.saveOutPath = (r.files / "again.save").string();
+    EXPECT_EQ(play(r.data, replayed), 0);
+    EXPECT_EQ(readAll(r.files / "again.save"), readAll(r.save));
+    ReplayHeader againHeader;
+    std::vector<ReplayEvent> againEvents;
+    std::string error;
+    ASSERT_TRUE(loadReplay(again.recordPath, againHeader, againEvents, error)) << error;
+    EXPECT_EQ(againEvents, events);
+    EXPECT_EQ(againHeader.savedState, header.savedState);
+}
+
 // A replay whose game no longer matches the recording (here, another size
 // than the frames were recorded at would need) stops, named, with status 1.
 TEST(Replay, AGameThatLeavesTheRecordingIsStopped) {
     Recorded r;
     record(r);
-    ReplayHeader header;
-    std::vector<ReplayEvent> events;
-    std::string error;
-    ASSERT_TRUE(loadReplay(r.replay.string(), header, events, error)) << error;
     // Every sleep a millisecond longer: the game's first wait already differs.
-    for (ReplayEvent& e : events)
-        if (e.kind == ReplayEvent::Kind::Sleep) e.a += 1;
-    const fs::path changed = r.files / "changed.replay";
-    const std::vector<uint8_t> bytes = ReplayWriter::encode(header, events);
-    std::ofstream(changed, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    const fs::path changed = r.variant("changed.replay", [](ReplayHeader&, std::vector<ReplayEvent>& events) {
+        for (ReplayEvent& e : events)
+            if (e.kind == ReplayEvent::Kind::Sleep) e.a += 1;
+    });
     forgetReportedProblems();
     SessionOptions session;
     session.replayPath = changed.string();
