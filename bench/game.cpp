@@ -1,10 +1,13 @@
 // One physics step (64 ms, four substeps) of a full mission's bodies: the player,
 // three attacking enemies, the truck, and a dozen shells in flight with their
-// trails of tracer puffs, on a grass battlefield with a river.
+// trails of tracer puffs, on a grass battlefield with a river. And the gun
+// sight's work in an aim-mode frame: a shell's whole flight followed and each
+// point projected, at the highest elevation (the longest flight).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 
+#include "game/AssistOverlay.h"
 #include "tests/game/GameWorldFixture.h"
 
 namespace {
@@ -58,5 +61,28 @@ void BM_MissionStep(benchmark::State& state) {
     state.counters["bodies"] = bodies;
 }
 BENCHMARK(BM_MissionStep)->Unit(benchmark::kMicrosecond);
+
+void BM_SightFlight(benchmark::State& state) {
+    GameWorldFixture w;
+    Tank* p = w.addPlayer(100, 256, 0x2000);
+    w.placeCamera();
+    p->gun->m_pitch = kGunHighest;
+    p->settle();
+    Ref<Vphob> probe(new Vphob());
+    Ref<Vmat> camera(new Vmat()), point(new Vmat());
+    int32_t substeps = 0;
+    for (auto _ : state) {
+        substeps = 0;
+        w.view->buildCamera(camera.get());
+        AssistOverlay::flyShell(p, probe.get(), [&](fixed x, fixed y, fixed z, bool) {
+            fixed sx = 0, sy = 0;
+            ++substeps;
+            return w.view->projectPoint(x, y, z, camera.get(), point.get(), sx, sy) ||
+                   point->m14 < w.view->farLimit;
+        });
+    }
+    state.counters["substeps"] = substeps;
+}
+BENCHMARK(BM_SightFlight)->Unit(benchmark::kMicrosecond);
 
 } // namespace

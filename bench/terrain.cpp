@@ -20,13 +20,13 @@
 #include <map>
 #include <utility>
 
+#include "game/Battlefield.h"
 #include "math/SineTable.h"
 #include "render3d/Vterrain.h"
 #include "runtime/Files.h"
 #include "runtime/Runtime.h"
 #include "scene/RenderWorkers.h"
 #include "shell/core/RenderThreads.h"
-#include "ui/Vswf.h"
 
 namespace {
 
@@ -34,22 +34,9 @@ struct Battlefield {
     Battlefield() {
         initRuntime();
         setProgramFolder(KORVANE_DATA_DIR);
-        map = new VpolyTerrain();
-        Ref<Vswf> reader(new Vswf());
-        reader->render(map.get(), "layout", 512, 512, 13007, 64, 0);
-        // As the mission set-up does: the background takes the first colour, and each
-        // region the ground picture of its class.
+        map = loadBattlefieldMap();
         library = new Vilib(nullptr, String::fromCString("app"));
-        if (map->valueCount > 1) map->values[0] = map->values[1];
-        for (int32_t i = 0; i < map->valueCount; ++i)
-            map->setRegionPicture(i, library.get(), groundClass(map->values[i]));
-        map->buildHeights();
-    }
-    static int32_t groundClass(int32_t colour) {
-        static constexpr int32_t kClasses[8] = {5, 0, 2, 1, 4, 3, 6, 5}; // by (red, green, blue) non-zero
-        int32_t key =
-            ((colour >> 16) & 0xFF ? 4 : 0) | ((colour >> 8) & 0xFF ? 2 : 0) | (colour & 0xFF ? 1 : 0);
-        return kClasses[key];
+        dressBattlefield(map.get(), library.get(), 0);
     }
     Ref<VpolyTerrain> map;
     Ref<Vilib> library;
@@ -86,9 +73,8 @@ void frames(benchmark::State& state, bool reference) {
     view->map = battlefield().map;
     view->library = battlefield().library;
     view->focalLength = ((std::min(w, h) >> 1) * 0x1C000) >> 15;
-    view->setHorizon(h / 8);
     view->m_y = 10 << 15;
-    view->setSky(22933, 3381759);
+    fitTerrainSky(view.get());
     if (threads > 1) view->renderWorkers = new RenderWorkers(threads);
     IntArray target = IntArray::create(w * h);
     double best = 1e30;
@@ -97,7 +83,7 @@ void frames(benchmark::State& state, bool reference) {
         for (const Camera& c : kCameras) {
             view->m_x = c.x;
             view->m_z = c.z;
-            view->m_y = heightAt(view->map.get(), c.x, c.z) + 191135;
+            view->m_y = heightAt(view->map.get(), c.x, c.z) + kTerrainCameraHeight;
             view->setHeading(c.heading);
             std::fill(view->columnTop.data, view->columnTop.data + w, int16_t{0});
             if (reference)

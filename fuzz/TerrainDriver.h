@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "fuzz/ReaderDrivers.h"
+#include "game/Battlefield.h"
 #include "render3d/Vterrain.h"
 #include "scene/RenderWorkers.h"
 #include "tests/render3d/GroundPictures.h"
-#include "ui/Vswf.h"
 
 namespace terraindriver {
 
@@ -69,12 +69,8 @@ inline bool compare(Vterrain* view, int32_t width, int32_t height, int32_t x0, i
 // width x height.
 inline bool pathsAgree(const uint8_t* data, size_t size, int32_t width = kWidth, int32_t height = kHeight) {
     initRuntime();
-    readerdrivers::writeFile("layout", data, size);
-    Ref<VpolyTerrain> map(new VpolyTerrain());
-    {
-        Ref<Vswf> reader(new Vswf());
-        reader->render(map.get(), "layout", 512, 512, 13007, 64, 0);
-    }
+    readerdrivers::writeFile(kBattlefieldDrawing, data, size);
+    Ref<VpolyTerrain> map = loadBattlefieldMap();
     for (int32_t i = 0; i < map->valueCount; ++i) map->setRegionPicture(i, nullptr, i % 8);
     map->buildHeights();
 
@@ -92,7 +88,7 @@ inline bool pathsAgree(const uint8_t* data, size_t size, int32_t width = kWidth,
     view->m_z = z;
     view->m_y = heightAt(map.get(), x, z) + static_cast<fixed>(c % (40u << 15)) - (2 << 15);
     view->setHeading(static_cast<angle>(c >> 17));
-    view->setSky(22933, 3381759);
+    view->setSky(kSkyTopColour, kSkyHorizonColour);
     bool same = true;
     if (view->columnTop.data && view->sky.data) {
         same = compare(view.get(), width, height, 0, 0, width, height);

@@ -1,18 +1,13 @@
 // libFuzzer target: the SWF reader on arbitrary bytes, feeding a ground map that is
 // then used the way the game uses it (heights built, regions and heights looked up).
 #include "fuzz/ReaderDrivers.h"
-#include "render3d/VpolyTerrain.h"
-#include "ui/Vswf.h"
+#include "game/Battlefield.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     initRuntime(); // the sine table the turned drawings need
-    readerdrivers::writeFile("layout", data, size);
+    readerdrivers::writeFile(kBattlefieldDrawing, data, size);
     Ref<VpolyTerrain> map(new VpolyTerrain());
-    {
-        Ref<Vswf> reader(new Vswf());
-        reader->render(map.get(), "layout", 512, 512, 13007, 64,
-                       size > 0 ? static_cast<angle>(data[0] << 7) : 0);
-    }
+    readBattlefieldDrawing(map.get(), kBattlefieldDrawing, size > 0 ? static_cast<angle>(data[0] << 7) : 0);
     map->buildHeights();
     int32_t sum = 0;
     for (fixed z = -0x100000; z < (520 << 15); z += 0x1B3A01)

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "game/Battlefield.h"
 #include "game/Tank.h"
 #include "game/TankFactory.h"
 #include "game/Truck.h"
@@ -10,7 +11,6 @@
 #include "media/ModelPackage.h"
 #include "runtime/Runtime.h"
 #include "scene/GameKeys.h"
-#include "ui/Vswf.h"
 
 #include "PictureNumbers.h"
 
@@ -54,6 +54,7 @@ void App::dismantle() {
     if (renderWorkers) renderWorkers->stop();
     if (world) world->removeAllBut(nullptr);
     dismantleVehicles();
+    assistOverlay.dismantle();
     Vsprite* owned[] = {driveHints.get(), aimHints.get(), hud.get(),    player.get(),        lastEnemy.get(),
                         truck.get(),      map.get(),      view3d.get(), briefingScreen.get()};
     for (Vsprite* node : owned)
@@ -113,9 +114,7 @@ void App::loadResources() {
         if (player->damage >= kPlayerMaxDamage) player->damage = 0;
     }
 
-    map = new VpolyTerrain();
-    Ref<Vswf> reader(new Vswf());
-    reader->render(map.get(), "layout", 512, 512, 13007, 64, 0);
+    map = loadBattlefieldMap();
 
     driveHints = new Vmenu();
     aimHints = new Vmenu();
@@ -237,8 +236,7 @@ int32_t App::onResize() {
     if (view3d) {
         view3d->focalLength = focalLength;
         view3d->Viewport::setSize(m_width, m_height);
-        view3d->setHorizon(m_height / 8);
-        view3d->setSky(22933, 3381759);
+        fitTerrainSky(view3d.get());
     }
     if (mapShown()) centerMap();
     if (briefingScreen)
@@ -328,8 +326,8 @@ void App::fadeHudLine(Vsprite* line) {
 void App::placeCamera() {
     if (!player || !view3d) return;
     angle a = player->m_yaw;
-    fixed back = 655320;
-    fixed height = 382270;
+    fixed back = kChaseCameraBack;
+    fixed height = kChaseCameraHeight;
     if (!player->hasParent()) {
         a -= 1820;
         back = 819150;
@@ -339,8 +337,8 @@ void App::placeCamera() {
         height = 0x3FFF0;
     }
     view3d->setHeading(a);
-    fixed y = player->m_y >= 0 ? height + player->m_y : height;
-    view3d->setPosition(player->m_x - fmul(back, fsin(a)), y, player->m_z + fmul(back, fcos(a)));
+    const CameraPlace camera = chaseCamera(player->m_x, player->m_y, player->m_z, a, back, height);
+    view3d->setPosition(camera.x, camera.y, camera.z);
     setPosition(view3d->m_x, view3d->m_y, view3d->m_z);
     m_yaw = -a;
 }
@@ -364,8 +362,7 @@ void App::showView3d() {
     if (map) removeChild(map.get());
     if (view3d) insertByDepth(view3d.get());
     tilt = 0;
-    setCentreRatio(4096);
-    farLimit = 0x628000;
+    useBattlefieldProjection(this);
 }
 
 void App::centerMap() {
@@ -375,29 +372,5 @@ void App::centerMap() {
 }
 
 void App::scrollMap() {
-    if (!map || !player) return;
-    const fixed s = map->m_scale;
-    if (s <= 0) return;
-    fixed px = player->m_x;
-    fixed pz = player->m_z;
-    int32_t ox = (centreX - fmul(px, s)) >> 15;
-    int32_t oz = (centreY - fmul(pz, s)) >> 15;
-    const int32_t span = static_cast<int32_t>((512LL * s) >> 15);
-    // On each axis: no gap before the map's first edge, none after its last
-    // (the player then stands off the screen's centre).
-    auto fit = [s, span](int32_t& offset, fixed& position, int32_t screen) {
-        if (offset > 0) {
-            position += static_cast<int32_t>((static_cast<int64_t>(offset) << 30) / s);
-            offset = 0;
-        } else if (offset + span < screen) {
-            position -= static_cast<int32_t>((static_cast<int64_t>(screen - span - offset) << 30) / s);
-            offset = screen - span;
-        }
-    };
-    fit(ox, px, m_width);
-    fit(oz, pz, m_height);
-    map->setOffsetPixels(ox, oz);
-    m_x = px;
-    m_z = pz;
-    m_y = (0x40000000 / s) * focalLength;
+    if (map && player) scrollMapTo(this, map.get(), player->m_x, player->m_z);
 }

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/AssistOverlay.h"
+#include "game/Assists.h"
 #include "game/GameInput.h"
 #include "game/GameWorld.h"
 #include "render3d/V3dView.h"
@@ -76,6 +78,11 @@ public:
     // screen was resized; 0 when the game stops.
     virtual int32_t waitForKey(int32_t ms);
 
+    // The player assists in force (all on unless the shell says otherwise); set
+    // by the shell before run, never while the game runs.
+    void setAssists(const Assists& assists) { assistOverlay.assists = assists; }
+    const Assists& assists() const { return assistOverlay.assists; }
+
     // Everything the game takes from outside (keys, taps, size, stop) comes in here.
     GameInput& input() { return m_input; }
 
@@ -132,12 +139,15 @@ public:
     // A tank that leaves the physics world for good is out of every list, so
     // the mission takes its vehicles apart itself when it is over.
     std::vector<Ref<Tank>> missionEnemies;
+    // The assists' nodes over the mission's frames.
+    AssistOverlay assistOverlay;
 
     // The about panel's lines under the title; the last is the rights notice.
     static const char* const kLegalLines[];
     static constexpr int32_t kLegalLineCount = 3;
 
 private:
+    friend class AssistOverlay; // reads which view is shown
     GameInput m_input{*this};
 
     void aboutPanel(Vmenu* menu);

@@ -1,4 +1,5 @@
 #include "game/App.h"
+#include "game/GameTexts.h"
 #include "runtime/StringBuffer.h"
 #include "scene/GameKeys.h"
 
@@ -39,13 +40,13 @@ namespace {
 
 SideBriefing briefingFor(int32_t side, int32_t front) {
     if (side == 1)
-        return {kPictureMarkDe, kPictureMarkSu, 1, 0, 6, "EAST", "ALLIED HQ", "'NEVER SURRENDER!'"};
+        return {kPictureMarkDe, kPictureMarkSu, 1, 0, 6, kEastWord, "ALLIED HQ", "'NEVER SURRENDER!'"};
     if (side == 2) {
         if (front & 1)
-            return {kPictureMarkSu, kPictureMarkDe, -1, 0, 6, "WEST", "BERLIN", "'VICTORY OR DEATH!'"};
-        return {kPictureMarkSu, kPictureMarkDe, -1, 6, 15, "EAST", "BERLIN", "'VICTORY OR DEATH!'"};
+            return {kPictureMarkSu, kPictureMarkDe, -1, 0, 6, kWestWord, "BERLIN", "'VICTORY OR DEATH!'"};
+        return {kPictureMarkSu, kPictureMarkDe, -1, 6, 15, kEastWord, "BERLIN", "'VICTORY OR DEATH!'"};
     }
-    return {kPictureMarkDe, kPictureMarkSu, 1, 6, 15, "WEST", "COMRADE VORANK", "'NOT ONE STEP BACK!'"};
+    return {kPictureMarkDe, kPictureMarkSu, 1, 6, 15, kWestWord, "COMRADE VORANK", "'NOT ONE STEP BACK!'"};
 }
 
 // The capitals' names on the map, in `font`.
@@ -163,7 +164,7 @@ Ref<Vtext> App::showOrdersTicker(const SideBriefing& sb) {
     words->appendCString("ORDERS FROM ");
     words->appendCString(sb.ordersFrom);
     words->appendCString("... ");
-    words->appendCString("ADVANCE ");
+    words->appendCString(kAdvanceWord);
     words->appendCString(sb.direction);
     words->appendCString(" AND CLEAR ENEMY FROM FAR BANK...");
     if (front == 5) {

@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "game/App.h"
+#include "game/Battlefield.h"
 #include "game/Tank.h"
 #include "game/TankFactory.h"
 #include "game/Truck.h"
@@ -8,7 +9,6 @@
 #include "math/SineTable.h"
 #include "media/ModelPackage.h"
 #include "scene/GameKeys.h"
-#include "ui/Vswf.h"
 
 #include "PictureNumbers.h"
 
@@ -16,36 +16,15 @@ namespace {
 // The start search tries this often before it settles for the best grass point
 // it saw; a battlefield without flat grass in the strip must not hang the game.
 constexpr int32_t kStartSearchTries = 100000;
-
-// Ground class of a region colour: which of its channels are non-zero.
-int32_t groundClassOf(int32_t colour) {
-    bool r = (colour >> 16) & 0xFF, g = (colour >> 8) & 0xFF, b = colour & 0xFF;
-    static const int32_t kClass[8] = {5, 0, 2, 1, 4, 3, 6, 5}; // index r*4 + g*2 + b
-    return kClass[(r ? 4 : 0) | (g ? 2 : 0) | (b ? 1 : 0)];
-}
 } // namespace
 
 void App::buildGround() {
-    if (!map) {
-        map = new VpolyTerrain();
-        Ref<Vswf> reader(new Vswf());
-        reader->render(map.get(), "layout", 512, 512, 13007, 64, 0);
-    }
-    if (map->values.length > 1) map->values[0] = map->values[1];
+    if (!map) map = loadBattlefieldMap();
     groundBase = battleColumn < 10 ? kPictureWaterA : kPictureWaterB;
-    for (int32_t i = 0; i < map->valueCount && i < map->values.length; ++i)
-        map->setRegionPicture(i, m_pictures.get(), groundClassOf(map->values[i]) + groundBase);
-    map->buildHeights();
-    map->setDepth(0x7FFFFFFF);
+    dressBattlefield(map.get(), m_pictures.get(), groundBase);
     if (!view3d) view3d = new Vterrain(m_width, m_height);
-    view3d->focalLength = focalLength;
-    view3d->map = map;
-    view3d->library = m_pictures;
     view3d->renderWorkers = renderWorkers;
-    view3d->setHorizon(m_height / 8);
-    view3d->m_y = heightAt(map.get(), 0, 0) + 191135;
-    view3d->setSky(22933, 3381759);
-    view3d->setDepth(0x7FFFFFFF);
+    setUpTerrainView(view3d.get(), map, m_pictures, focalLength);
     battlefield = view3d;
 }
 
@@ -69,23 +48,20 @@ void App::setupMission() {
     }
 
     // The start: open, gently sloped grass in the strip the player starts from.
-    const fixed base = advanceEdge == 1 ? 0x148000 : 0x878000;
-    const angle heading = advanceEdge == 1 ? 0x2000 : -0x2000;
+    const angle heading = startHeading(advanceEdge == 1);
     bool found = false;
     fixed bestX = 0, bestZ = 0, bestSlope = 0x7FFFFFFF;
     for (int32_t tries = 0; tries < kStartSearchTries; ++tries) {
-        int32_t r1 = rand15();
-        int32_t r2 = rand15();
-        fixed z = 0x148000 + static_cast<int32_t>((static_cast<int64_t>(r1) * 0xD70001) >> 15);
-        fixed x = base + static_cast<int32_t>((static_cast<int64_t>(r2) * 6553601) >> 15);
+        fixed x = 0, z = 0;
+        drawStartPlace(advanceEdge == 1, x, z);
         if (tries == 0) {
             // Without any grass in the strip the first place drawn is taken.
             bestX = x;
             bestZ = z;
         }
-        if (map->pictureAt(x, z) != groundBase + 2) continue;
-        fixed slope = heightAt(map.get(), x, z) - heightAt(map.get(), x + 0x8000, z + 0x8000);
-        if (slope > -10920 && slope < 10920) {
+        if (map->pictureAt(x, z) != groundBase + kGroundGrass) continue;
+        fixed slope = startSlope(map.get(), x, z);
+        if (slope > -kStartSlopeLimit && slope < kStartSlopeLimit) {
             bestX = x;
             bestZ = z;
             found = true;
@@ -109,8 +85,7 @@ void App::setupMission() {
     view3d->focalLength = focalLength;
     insertByDepth(view3d.get());
     setPosition(view3d->m_x, view3d->m_y, view3d->m_z);
-    setCentreRatio(4096);
-    farLimit = 0x628000;
+    useBattlefieldProjection(this);
 
     if (getEntry(SaveEntry::PlayerX) != 0) {
         view3d->setPosition(toFixed(getEntry(SaveEntry::PlayerX)), 0, toFixed(getEntry(SaveEntry::PlayerZ)));
@@ -159,8 +134,10 @@ void App::updateHud() {
     light(armorLine.get(), supplying || (armour() < 5 && armour() != armorLine->getNumber()));
     light(enemyLine.get(), enemiesLeft != enemyLine->getNumber());
 
+    // The steady panel stays up while driving; what lights up stays as above.
+    const bool keep = assistOverlay.keepsPanel(*this);
     if (!hud->hasParent()) {
-        if (!attention) return;
+        if (!attention && !keep) return;
         insertByDepth(hud.get());
     }
     if (supplying && truck->timer > 6553) {
@@ -174,7 +151,7 @@ void App::updateHud() {
     armorLine->setNumber(armour());
     fuelLine->setNumber(player->fuel < 0 ? 0 : player->fuel >> 15);
     roundsLine->setNumber(player->rounds < 0 ? 0 : player->rounds);
-    if (!attention && player->command != 0) hud->detach();
+    if (!attention && !keep && player->command != 0) hud->detach();
 }
 
 int32_t App::outcome() {
@@ -219,6 +196,7 @@ void App::actOnKey(int32_t key, bool& cameraSync, bool& missionOver) {
             Vmenu* bar = hintBar();
             bar->detach();
             hud->detach();
+            assistOverlay.endMission(); // the menu shows over the bare frame
             if (mainMenu()) missionOver = true;
             closePanel();
         } else {
@@ -235,10 +213,7 @@ void App::actOnKey(int32_t key, bool& cameraSync, bool& missionOver) {
         if (view3dShown()) {
             removeChild(view3d.get());
             insertByDepth(map.get());
-            m_yaw = 0;
-            tilt = -8192;
-            setCentreRatio(0x4000);
-            farLimit = 0x7FFFFFFF;
+            useMapProjection(this);
             centerMap();
         } else {
             showView3d();
@@ -344,6 +319,7 @@ bool App::playMissionFrames() {
 
         int32_t result = outcome();
         if (result != 0) {
+            assistOverlay.startPlayOut(*this, result);
             playOutMission();
             if (result > 0) playSound("music3");
             endMission(result > 0);
@@ -372,12 +348,15 @@ void App::drawMissionFrame(bool& cameraSync) {
         const Vsprite* t = player->turret ? player->turret.get() : player.get();
         if (t->m_left < 1 || t->m_right > m_width || t->m_top < 1 || t->m_bottom > m_height) scrollMap();
         view3d->setHeading(player->m_yaw);
+        assistOverlay.beforeFrame(*this);
         flushAndWait();
     } else if (needsCameraSync() || cameraSync) {
         placeCamera();
+        assistOverlay.beforeFrame(*this);
         wipeColumns();
         cameraSync = false;
     } else {
+        assistOverlay.beforeFrame(*this);
         flushAndWait();
     }
 }
@@ -388,6 +367,7 @@ void App::playOutMission() {
     int32_t played = 0;
     while (isRunning() && played <= 1999) {
         world->step(m_frameTime);
+        assistOverlay.duringPlayOut(*this, played);
         flushAndWait();
         played += m_frameTime;
     }
@@ -395,6 +375,7 @@ void App::playOutMission() {
 }
 
 void App::leaveFinishedMission() {
+    assistOverlay.endMission();
     player->aimMode = 0;
     player->speed = 0;
     player->m_x = 0;
@@ -405,6 +386,7 @@ void App::leaveFinishedMission() {
 }
 
 void App::dismantleVehicles() {
+    assistOverlay.endMission();
     for (Ref<Tank>& enemy : missionEnemies)
         if (enemy) enemy->destroyTree();
     missionEnemies.clear();

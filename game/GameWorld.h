@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "game/Battlefield.h"
 #include "math/Fixed.h"
 #include "media/Vilib.h"
 #include "render3d/VpolyTerrain.h"
@@ -45,8 +46,8 @@ extern int32_t advanceEdge;
 // The 3D view of the battlefield: its heading is the camera heading and its map the ground.
 extern Ref<Vterrain> battlefield;
 
-// The battlefield covers 0 <= x, z < 512.0.
-inline constexpr fixed kBattlefieldSize = 0x1000000;
+// The battlefield covers 0 <= x, z < 512.0 (the ground map's kBattlefieldUnits).
+inline constexpr fixed kBattlefieldSize = kBattlefieldUnits << 15;
 // Whether (x, z) lies on the battlefield.
 inline bool onBattlefield(fixed x, fixed z) {
     return x >= 0 && x < kBattlefieldSize && z >= 0 && z < kBattlefieldSize;

@@ -394,6 +394,20 @@ angle Tank::gunWorldElevation() {
     return asin(m->m9);
 }
 
+const Vector* Tank::muzzle(fixed& x, fixed& y, fixed& z) {
+    Vector* m = m_muzzle.get();
+    m->setXyz(0, 0, muzzleLength);
+    if (gun) gun->rotateVectorInPlace(m);
+    rotateVectorInPlace(m);
+    Vector* h = m_height.get();
+    h->setXyz(0, muzzleHeight, 0);
+    rotateVectorInPlace(h);
+    x = wrapAdd(wrapAdd(m_x, h->x), m->x);
+    y = wrapAdd(wrapAdd(m_y, h->y), m->y);
+    z = wrapAdd(wrapAdd(m_z, h->z), m->z);
+    return m;
+}
+
 void Tank::fire() {
     if (!app) return;
     Ref<Shell> shell = takeShell();
@@ -403,21 +417,13 @@ void Tank::fire() {
     shell->m_maxScale = app->frame()->m_width > 320 ? 0x7FFFFFFF : kShellScaleCap;
     Ref<Flash> flash = newFlash();
 
-    Vector* m = m_muzzle.get();
-    m->setXyz(0, 0, muzzleLength);
-    if (gun) gun->rotateVectorInPlace(m);
-    rotateVectorInPlace(m);
-    Vector* h = m_height.get();
-    h->setXyz(0, muzzleHeight, 0);
-    rotateVectorInPlace(h);
-    fixed x = wrapAdd(wrapAdd(m_x, h->x), m->x);
-    fixed y = wrapAdd(wrapAdd(m_y, h->y), m->y);
-    fixed z = wrapAdd(wrapAdd(m_z, h->z), m->z);
+    fixed x = 0, y = 0, z = 0;
+    const Vector* m = muzzle(x, y, z);
     flash->placeAt(x, y, z);
 
     Vilib* lib = app->library();
     shell->setScale(512);
-    shell->setVelocity(20 * m->x, 20 * m->y, 20 * m->z);
+    shell->setVelocity(kMuzzleSpeed * m->x, kMuzzleSpeed * m->y, kMuzzleSpeed * m->z);
     shell->placeAt(x, y, z);
     shell->assignPicture(lib, kPictureBlast01);
     app->physics()->addBody(shell.get());

@@ -57,6 +57,10 @@ public:
     // One step of the tank's logic; false once it leaves the physics world.
     bool update(int32_t t) override;
 
+    // Where a shell leaves the gun: the muzzle's world position in (x, y, z), and
+    // the gun's direction scaled to muzzleLength (a shell leaves at 20 times it).
+    // The vector is the tank's own scratch, valid until the next call or shot.
+    const Vector* muzzle(fixed& x, fixed& y, fixed& z);
     // Fires a shell from the muzzle with its flash.
     void fire();
     // The player's tank always; an enemy when its turret centre is on screen and
@@ -156,6 +160,7 @@ protected:
 inline constexpr fixed kTankRadius = 109220;    // swept-box margin and vertical reach, about 3.33
 inline constexpr fixed kOutsideRadius = 136525; // the margin of an enemy come back outside, about 4.17
 inline constexpr fixed kShellRadius = 2730;     // the margin that marks a shell
+inline constexpr int32_t kMuzzleSpeed = 20;     // a shell leaves at this many times the muzzle vector
 inline constexpr fixed kGravity = -359834;      // about -10.98
 inline constexpr fixed kWaterGravity = -89958;  // about -2.75
 inline constexpr fixed kFallLimit = -109220;    // below this height a vehicle is lost

@@ -380,20 +380,22 @@ void TriangleRasterizer::cullFor(const ScreenVertex& p1, const ScreenVertex& p2,
     m_cullBottom = std::min(m_clipBottom, m_bandBottom + kBandCullMargin);
 }
 
-void TriangleRasterizer::drawTriangle(const ScreenVertex& p1, const ScreenVertex& p2,
-                                      const ScreenVertex& p3) {
+template <bool kReference>
+void TriangleRasterizer::drawWhole(const ScreenVertex& p1, const ScreenVertex& p2, const ScreenVertex& p3) {
     m_splitsLeft = m_splitBudget;
     cullFor(p1, p2, p3);
-    drawPieces<false>(p1, p2, p3, 0);
+    drawPieces<kReference>(p1, p2, p3, 0);
     m_splitCount += m_splitBudget - m_splitsLeft;
+}
+
+void TriangleRasterizer::drawTriangle(const ScreenVertex& p1, const ScreenVertex& p2,
+                                      const ScreenVertex& p3) {
+    drawWhole<false>(p1, p2, p3);
 }
 
 void TriangleRasterizer::drawTriangleReference(const ScreenVertex& p1, const ScreenVertex& p2,
                                                const ScreenVertex& p3) {
-    m_splitsLeft = m_splitBudget;
-    cullFor(p1, p2, p3);
-    drawPieces<true>(p1, p2, p3, 0);
-    m_splitCount += m_splitBudget - m_splitsLeft;
+    drawWhole<true>(p1, p2, p3);
 }
 
 void TriangleRasterizer::fillTriangle(const FillVertex& a, const FillVertex& b, const FillVertex& c) {

@@ -140,6 +140,10 @@ public:
     fixed centreY() const { return m_centreY; }
 
 private:
+    // drawTriangle or, with kReference, drawTriangleReference: a fresh split budget,
+    // the face's rows culled, its pieces drawn and its splits counted.
+    template <bool kReference>
+    void drawWhole(const ScreenVertex& p1, const ScreenVertex& p2, const ScreenVertex& p3);
     template <bool kReference>
     void drawPieces(const ScreenVertex& p1, const ScreenVertex& p2, const ScreenVertex& p3, int32_t level);
     ScreenVertex midpoint(const ScreenVertex& p, const ScreenVertex& q) const;

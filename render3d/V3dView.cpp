@@ -45,13 +45,31 @@ void V3dView::setCentreRatio(fixed ratio) {
     centreY = static_cast<int32_t>(static_cast<uint32_t>(m_height) * static_cast<uint32_t>(ratio));
 }
 
-void V3dView::layout(fixed, fixed, fixed) {
-    Vmat* camera = m_viewMatrix.get();
+void V3dView::buildCamera(Vmat* camera) {
     camera->setIdentity();
     camera->translate(-m_x, -m_y, -m_z);
     camera->rotateY(m_yaw);
     camera->rotateX(tilt);
     camera->mulEntries(0x8000, 0, 0, 0, 0, 0x8000, 0, 0, 0, 0, -0x8000, 0, 0, 0, 0, 0x8000);
+}
+
+bool V3dView::projectPoint(fixed x, fixed y, fixed z, Vmat* camera, Vmat* scratch, fixed& screenX,
+                           fixed& screenY) {
+    // The picture nodes' projection (traverse): the point as a node's translation.
+    scratch->setIdentity();
+    scratch->translate(x, y, z);
+    scratch->mul(camera);
+    const fixed depth = scratch->m14;
+    if (depth <= 0x10000 || depth >= farLimit) return false;
+    const int64_t k = static_cast<int64_t>(focalLength) * finv30(depth);
+    screenX = wrapSum({centreX, static_cast<int32_t>((scratch->m12 * k) >> 30)});
+    screenY = wrapSum({centreY, -static_cast<int32_t>((scratch->m13 * k) >> 30)});
+    return true;
+}
+
+void V3dView::layout(fixed, fixed, fixed) {
+    Vmat* camera = m_viewMatrix.get();
+    buildCamera(camera);
     light->setXyz(0, -0x8000, 0);
     camera->rotateVectorInPlace(light.get());
     traverse(m_firstChild.get(), camera);

@@ -44,6 +44,15 @@ public:
     // the size changed, else 0. Like the store, a depth buffer that cannot be had
     // for want of memory stops the program: no model could be drawn without it.
     virtual int32_t applySize();
+    // The camera matrix of the view's position, heading and tilt, as layout makes it.
+    void buildCamera(Vmat* camera);
+    // Where the world point (x, y, z) is drawn, in fixed-point pixels, by the
+    // projection the view gives its picture nodes through `camera` (made by
+    // buildCamera: the view's current place, so a camera moved before the next
+    // flush projects as that flush will); false (the outputs unchanged) when the
+    // point lies within 2.0 in front of the camera, behind it or at farLimit and
+    // beyond. `scratch` is overwritten: its m14 is the point's depth.
+    bool projectPoint(fixed x, fixed y, fixed z, Vmat* camera, Vmat* scratch, fixed& screenX, fixed& screenY);
     // Moves the optical axis to `ratio` of the height.
     virtual void setCentreRatio(fixed ratio);
     // Transforms vertices first .. end - 1 of `model` by `m` into the shared

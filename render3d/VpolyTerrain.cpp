@@ -12,6 +12,9 @@ constexpr int32_t kStoreGrowth = 2048;
 // The most records the edge store grows to. A 512-row battlefield needs a few tens of
 // thousands; the bound keeps a hostile drawing from taking unbounded memory and time.
 constexpr int32_t kMaxEdgeRecords = 1 << 18;
+// The largest change of x across a row an edge record holds (its 13-bit signed dx
+// field, 1/16 units: 256 units); a shallower boundary keeps this slope in its row.
+constexpr int32_t kMaxEdgeDx = 4095;
 
 inline int32_t recordX(int32_t record) {
     return record & 0x1FFF;
@@ -116,8 +119,8 @@ void VpolyTerrain::addEdge(int32_t x, int32_t row, int32_t nextX, int32_t otherF
     if (x > 8191 || row < 0 || row >= m_height || !edges.data || !rowStart.data) return;
     if (x < 0) x = 0;
     int32_t dx = nextX - x;
-    if (dx > 8191) dx = 8191;
-    if (dx < -8191) dx = -8191;
+    if (dx > kMaxEdgeDx) dx = kMaxEdgeDx;
+    if (dx < -kMaxEdgeDx) dx = -kMaxEdgeDx;
 
     if (!moveGapBehind(row)) {
         m_edgeStoreFull = true;
@@ -537,31 +540,6 @@ fixed cellHeightAt(const VpolyTerrain* map, fixed x, fixed z) {
     return grid[cz * kGridSide + cx] << 12;
 }
 
-namespace {
-// Per-channel linear step between two colours, top byte 0xFF.
-uint32_t lerpRow(uint32_t a, uint32_t b, int32_t f) {
-    if (a == b) return a;
-    uint32_t out = 0xFF000000u;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        int32_t ca = static_cast<int32_t>((a >> shift) & 0xFF);
-        int32_t cb = static_cast<int32_t>((b >> shift) & 0xFF);
-        out |= static_cast<uint32_t>((ca + (((cb - ca) * f) >> 15)) & 0xFF) << shift;
-    }
-    return out;
-}
-
-uint32_t lerpColumn(uint32_t t, uint32_t s, int32_t f) {
-    if (t == s) return t;
-    uint32_t out = 0xFF000000u;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        int32_t ct = static_cast<int32_t>((t >> shift) & 0xFF);
-        int32_t cs = static_cast<int32_t>((s >> shift) & 0xFF);
-        out |= static_cast<uint32_t>((ct - ((((ct - cs) * f) - 1) >> 15) - 1) & 0xFF) << shift;
-    }
-    return out;
-}
-} // namespace
-
 void VpolyTerrain::draw(const IntArray& target, int32_t stride, int32_t height, int32_t x0, int32_t y0,
                         int32_t x1, int32_t y1) {
     if (!target.data || m_effectiveScale == 0) return;
@@ -597,10 +575,10 @@ void VpolyTerrain::draw(const IntArray& target, int32_t stride, int32_t height, 
                     int32_t fz = wz & 0x3FFF;
                     int32_t u1 = (u + 1) & 63;
                     int32_t v1 = (v + 1) & 63;
-                    uint32_t t = lerpRow(colour, static_cast<uint32_t>(pixels[v * 64 + u1]), fx);
-                    uint32_t s = lerpRow(static_cast<uint32_t>(pixels[v1 * 64 + u]),
-                                         static_cast<uint32_t>(pixels[v1 * 64 + u1]), fx);
-                    colour = lerpColumn(t, s, fz);
+                    uint32_t t = lerpColour(colour, static_cast<uint32_t>(pixels[v * 64 + u1]), fx);
+                    uint32_t s = lerpColour(static_cast<uint32_t>(pixels[v1 * 64 + u]),
+                                            static_cast<uint32_t>(pixels[v1 * 64 + u1]), fx);
+                    colour = lerpColour(t, s, fz);
                 }
             }
             fixed h1 = heightAt(this, wx, wz);

@@ -15,7 +15,8 @@ class Vpolyn : public Vsprite {};
 // The region map has one row per world unit of z; each row is a list of edge
 // crossings sorted by x, each naming the region to its right. An edge record is
 // x (bits 0-12, 1/16 unit), region (bits 13-18) and dx (bits 19-31, signed: the
-// boundary's change of x across the row). While the map is built the records of
+// boundary's change of x across the row, held to -4095..4095, so that a boundary
+// moving more than 256 units across one row keeps that slope there). While the map is built the records of
 // all rows share one array with a movable free gap, so that inserting a crossing
 // moves only the records between the previous and the current insertion row.
 //
@@ -196,9 +197,23 @@ inline fixed gridHeightAt(const uint8_t* h, fixed x, fixed z) {
     int32_t top = (e << 12) + (d - e) * fx;
     int32_t bottom = (g << 12) + (f - g) * fx;
     // The product in 64 bits: across a cell whose corners differ by more than about
-    // 16 units (a crater beside a plateau) it passes 2^31, and wrapped it made a spike
-    // far above every corner.
+    // 16 units (a crater beside a plateau) it exceeds 2^31, and the height must stay
+    // between the corners' heights.
     return top + static_cast<int32_t>((static_cast<int64_t>(fz) * (bottom - top)) >> 12);
+}
+
+// Per-channel linear step f (of 0x8000) from colour a towards b, each channel
+// rounded down, top byte 0xFF; a itself when the two are equal. The map's texel
+// blend and the sky's gradient.
+inline uint32_t lerpColour(uint32_t a, uint32_t b, int32_t f) {
+    if (a == b) return a;
+    uint32_t out = 0xFF000000u;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        int32_t ca = static_cast<int32_t>((a >> shift) & 0xFF);
+        int32_t cb = static_cast<int32_t>((b >> shift) & 0xFF);
+        out |= static_cast<uint32_t>((ca + (((cb - ca) * f) >> 15)) & 0xFF) << shift;
+    }
+    return out;
 }
 
 // Slope shading of a colour (see VpolyTerrain::shadeColour).

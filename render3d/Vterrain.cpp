@@ -46,16 +46,8 @@ void Vterrain::setSky(uint32_t topColour, uint32_t horizonColour) {
     const uint32_t below = horizonColour | 0xFF000000u;
     if (n <= 0) n = 0; // a camera far below the ground line: every row in the horizon colour
     int32_t step = n > 0 ? 0x8000 / n : 0;
-    for (int32_t r = 0; r < n; ++r) {
-        int32_t f = r * step;
-        uint32_t colour = 0xFF000000u;
-        for (int shift = 0; shift <= 16; shift += 8) {
-            int32_t t = static_cast<int32_t>((topColour >> shift) & 0xFF);
-            int32_t h = static_cast<int32_t>((horizonColour >> shift) & 0xFF);
-            colour |= static_cast<uint32_t>((t + (((h - t) * f) >> 15)) & 0xFF) << shift;
-        }
-        sky[r] = static_cast<int32_t>(colour);
-    }
+    for (int32_t r = 0; r < n; ++r)
+        sky[r] = static_cast<int32_t>(lerpColour(topColour, horizonColour, r * step) | 0xFF000000u);
     for (int32_t r = n; r < m_height; ++r) sky[r] = static_cast<int32_t>(below);
 }
 

@@ -131,10 +131,14 @@ bool RenderWorkers::awaitWork(uint32_t seen) {
         while (!m_stopping.load(std::memory_order_seq_cst) &&
                generationOf(m_work.load(std::memory_order_seq_cst)) == seen && m_wakeEpoch == epoch)
             m_wakeup.wait(lock);
+        // A sleep that outlasted an expectWork counts as woken by it, even when the
+        // worker finds a run that was already on its way. The wake is counted after
+        // the worker leaves the sleeping count, so whoever sees every wake sees the
+        // sleepers gone too.
         m_sleeping.fetch_sub(1, std::memory_order_seq_cst);
+        if (m_wakeEpoch != epoch) m_wakes.fetch_add(1, std::memory_order_relaxed);
         if (m_stopping.load(std::memory_order_relaxed)) return false;
         if (generationOf(m_work.load(std::memory_order_acquire)) != seen) return true;
-        m_wakes.fetch_add(1, std::memory_order_relaxed);
         spinMicros = m_spinAfterWake.load(std::memory_order_relaxed); // woken ahead of a run
     }
 }

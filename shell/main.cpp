@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "game/Assists.h"
 #include "game/DataFolderCheck.h"
 #include "runtime/Diagnostics.h"
 #include "runtime/Version.h"
@@ -35,12 +36,15 @@ const char kUsage[] =
     "  --record FILE      record the session (the player's, the script's or, with --replay, the\n"
     "                     replay's: recorded again) to a replay file\n"
     "  --replay FILE      play a replay file instead of the player's input or a script (in the window\n"
-    "                     at the recorded pace); it brings its own size, device, sound and saved state\n"
+    "                     at the recorded pace); it brings its own size, device, sound, assists and\n"
+    "                     saved state\n"
     "  --force            with --replay: play a replay of another version or other data, warned\n"
     "  --frame-hashes FILE  write one line per frame: its number and its 64-bit hash\n"
     "  --check HASHES     with --replay: stop at the first frame whose hash differs from HASHES\n"
     "                     (status 1)\n"
     "  --save-out FILE    with --record or --replay: copy the final saved state to FILE\n"
+    "  --classic          no assists: the original frames (over the settings file's [assists])\n"
+    "  --no-assist NAME   turn one assist off: banner, sight, advance or panel (repeatable)\n"
     "  --help             this text\n"
     "  --version          the game's version\n"
     "\n"
@@ -173,6 +177,15 @@ void applySessionFile(CommandLine& line, const char*, const char* value) {
     line.headless.session.*field = value;
 }
 
+void applyNoAssist(CommandLine& line, const char* option, const char* value) {
+    const uint32_t bit = Assists::bitNamed(value);
+    if (bit == 0)
+        fatalProblem(2, "bad value for", option,
+                     ("'" + std::string(value) + "' (" + Assists::kNameList + ")").c_str());
+    line.headless.assistsOff |= bit;
+    line.window.assistsOff |= bit;
+}
+
 const Option kOptions[] = {
     {"--headless", nullptr, Scope::Both,
      [](CommandLine& line, const char*, const char*) { line.headlessRun = true; }},
@@ -186,6 +199,11 @@ const Option kOptions[] = {
     {"--mute", nullptr, Scope::Both,
      [](CommandLine& line, const char*, const char*) { line.headless.mute = true; }},
     {"--threads", "a number", Scope::Both, applyThreads},
+    {"--classic", nullptr, Scope::Both,
+     [](CommandLine& line, const char*, const char*) {
+         line.headless.assistsOff = line.window.assistsOff = Assists::kAll;
+     }},
+    {"--no-assist", "banner, sight, advance or panel", Scope::Both, applyNoAssist},
     {"--scale", "a number", Scope::Window,
      [](CommandLine& line, const char* o, const char* v) {
          line.window.scale = static_cast<int32_t>(numberValue(o, v, 1, 16));
@@ -222,7 +240,8 @@ const Option kOptions[] = {
 };
 
 // The options a replay brings itself, or that cannot go with one.
-const char* const kReplaySets[] = {"--size", "--device", "--mute", "--seed", "--script"};
+const char* const kReplaySets[] = {"--size",   "--device",  "--mute",     "--seed",
+                                   "--script", "--classic", "--no-assist"};
 
 // Reads every option into `line`; a bad one ends the program with one line and
 // status 2. False when the line asked for --help or --version, which are answered here.

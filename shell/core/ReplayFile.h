@@ -30,7 +30,7 @@ struct ReplayHeader {
     int32_t width = 240, height = 320;   // the game's size at the start
     std::string deviceName = "PocketPC"; // "PocketPC" or "Smartphone"
     bool mute = false;                   // the session played no sound
-    uint32_t optionBits = 0;             // game options that change frames; none yet
+    uint32_t optionBits = 0;             // game options that change frames: the assists (Assists::bits)
     uint64_t dataFingerprint = 0;        // dataFolderFingerprint of the data folder
     ReplaySavedState savedKind = ReplaySavedState::Missing;
     std::vector<uint8_t> savedState; // the saved state's bytes when Present

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 
+#include "game/Assists.h"
 #include "game/DataFolderCheck.h"
 #include "runtime/Diagnostics.h"
 #include "runtime/Files.h"
@@ -44,8 +45,9 @@ ReplaySavedState readSavedState(std::vector<uint8_t>& bytes, const char** whyNot
 } // namespace
 
 ReplayHeader recordingHeader(const std::string& dataFolder, uint32_t startTick, int32_t width, int32_t height,
-                             const char* deviceName, bool mute) {
+                             const char* deviceName, bool mute, uint32_t optionBits) {
     ReplayHeader h;
+    h.optionBits = optionBits;
     h.gameVersion = gameVersion();
     h.startTick = startTick;
     h.width = width;
@@ -60,7 +62,7 @@ ReplayHeader recordingHeader(const std::string& dataFolder, uint32_t startTick, 
 
 std::string replayRefusal(const std::string& path, const ReplayHeader& header, const std::string& dataFolder,
                           bool force) {
-    if (header.optionBits != 0) {
+    if ((header.optionBits & ~uint32_t{Assists::kAll}) != 0) {
         char reason[96];
         std::snprintf(reason, sizeof reason, "asks for game options this build does not have (0x%08x)",
                       header.optionBits);

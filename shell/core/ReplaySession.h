@@ -21,13 +21,13 @@ struct SessionOptions {
 
 // The header of a session starting now: this build's version, the data
 // folder's fingerprint and the saved state as it stands in the save folder
-// (the runtime's, which must be set).
+// (the runtime's, which must be set). optionBits: the assists in force (Assists::bits).
 ReplayHeader recordingHeader(const std::string& dataFolder, uint32_t startTick, int32_t width, int32_t height,
-                             const char* deviceName, bool mute);
+                             const char* deviceName, bool mute, uint32_t optionBits);
 
 // Why the replay at `path` may not play on this build and `dataFolder` (empty
 // when it may): its game version and data fingerprint must be this build's and
-// folder's, and its option bits ones this build knows. With `force` a
+// folder's, and its option bits assists this build knows. With `force` a
 // different version or data is one warning line on stderr, naming the file,
 // and the replay plays.
 std::string replayRefusal(const std::string& path, const ReplayHeader& header, const std::string& dataFolder,

@@ -6,8 +6,9 @@ SessionDrivers::~SessionDrivers() {
     setClockDriver(nullptr);
 }
 
-bool SessionDrivers::start(const SessionOptions& session, InputSink& game, std::vector<ReplayEvent> replayEvents,
-                           const ReplayHeader& header, bool paced, bool watchSleeps, std::string& why) {
+bool SessionDrivers::start(const SessionOptions& session, InputSink& game,
+                           std::vector<ReplayEvent> replayEvents, const ReplayHeader& header, bool paced,
+                           bool watchSleeps, std::string& why) {
     m_input = &game;
     const bool replaying = !session.replayPath.empty();
     if (!session.recordPath.empty()) {
@@ -20,8 +21,8 @@ bool SessionDrivers::start(const SessionOptions& session, InputSink& game, std::
     }
     if (replaying) {
         InputSink& target = m_recorder ? static_cast<InputSink&>(*m_recorder) : game;
-        m_replay =
-            std::make_unique<SessionReplay>(target, std::move(replayEvents), session.replayPath, paced, &game);
+        m_replay = std::make_unique<SessionReplay>(target, std::move(replayEvents), session.replayPath, paced,
+                                                   &game);
         m_player = std::make_unique<ReplayPlayerInput>(*m_replay);
         m_input = m_player.get();
         if (m_recorder) m_recorder->setClockBelow(m_replay.get());

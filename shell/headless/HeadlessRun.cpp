@@ -95,6 +95,7 @@ int HeadlessRun::run() {
     // The session takes the clock before the game first reads it (its frame pacing starts at setShell).
     if (!startSession()) return 2;
     m_app->setShell(m_display.get());
+    m_app->setAssists(Assists::fromBits(Assists::kAll & ~m_options.assistsOff));
     m_app->setRenderThreads(m_options.threads > 0 ? m_options.threads : defaultRenderThreads());
     m_app->input().resize(m_options.width, m_options.height);
     setVirtualSleepHook(&HeadlessRun::onSleep, this);
@@ -118,6 +119,7 @@ bool HeadlessRun::loadReplayFile() {
     m_options.height = h.height;
     m_options.deviceName = h.deviceName == "Smartphone" ? "Smartphone" : "PocketPC";
     m_options.mute = h.mute;
+    m_options.assistsOff = Assists::kAll & ~h.optionBits;
     return true;
 }
 
@@ -140,7 +142,7 @@ bool HeadlessRun::startSession() {
     ReplayHeader header;
     if (!session.recordPath.empty())
         header = recordingHeader(m_options.dataFolder, m_options.seed, m_options.width, m_options.height,
-                                 m_options.deviceName, m_options.mute);
+                                 m_options.deviceName, m_options.mute, Assists::kAll & ~m_options.assistsOff);
     std::string why;
     if (!m_session.start(session, m_app->input(), std::move(m_replayEvents), header, false, false, why)) {
         reportProblem("replay", session.recordPath.c_str(), why.c_str());

@@ -35,6 +35,7 @@ struct HeadlessOptions {
     bool mute = false;                   // nothing is played (a capture holds silence)
     int32_t threads = 0;                 // threads drawing the frame; 0: defaultRenderThreads()
     SessionOptions session;              // recording, replaying, frame hashes
+    uint32_t assistsOff = 0; // Assists bits turned off (--classic, --no-assist); all on by default
 };
 
 // The display of a headless game: the recording headless display, with the

@@ -47,6 +47,17 @@ std::string DesktopConfig::defaultText() {
            "# whole number; 1 draws on one thread.\n"
            "threads = auto\n"
            "\n"
+           "[assists]\n"
+           "# Help drawn over the game's own frame, each on or off: the outcome banner at\n"
+           "# a mission's end, the gun sight in aim mode, the arrow toward the enemy's edge\n"
+           "# when the field is empty, and the head-up panel kept in view while driving.\n"
+           "# classic = on turns them all off and draws the original frames.\n"
+           "banner = on\n"
+           "sight = on\n"
+           "advance = on\n"
+           "panel = on\n"
+           "classic = off\n"
+           "\n"
            "[keys]\n"
            "# A line gives a game key its keyboard keys, comma separated, by their SDL names\n"
            "# (Return, Escape, Left, A, Keypad 5, Left Ctrl, ...), in place of its default\n"
@@ -107,7 +118,8 @@ std::vector<std::string> listItems(const std::string& value) {
 }
 
 bool knownSection(const std::string& section) {
-    return section == "window" || section == "render" || section == "keys" || section == "controller";
+    return section == "window" || section == "render" || section == "assists" || section == "keys" ||
+           section == "controller";
 }
 
 } // namespace
@@ -138,6 +150,22 @@ void DesktopConfig::parseWindowSetting(const std::string& name, const std::strin
         }
     } else {
         problem("unknown setting '" + name + "'");
+    }
+}
+
+void DesktopConfig::parseAssistSetting(const std::string& name, const std::string& value,
+                                       const Problem& problem) {
+    bool on = false;
+    const uint32_t bit = Assists::bitNamed(name.c_str());
+    if (bit == 0 && name != "classic") {
+        problem("unknown assist '" + name + "' (banner, sight, advance, panel or classic)");
+    } else if (!parseBool(value, on)) {
+        problem(name + " is on or off");
+    } else if (bit == 0) {
+        classic = on;
+    } else {
+        const uint32_t bits = on ? assists.bits() | bit : assists.bits() & ~bit;
+        assists = Assists::fromBits(bits);
     }
 }
 
@@ -231,6 +259,8 @@ void DesktopConfig::parse(const std::string& text, const std::string& fileName, 
             parseWindowSetting(name, value, problem);
         else if (section == "render")
             parseRenderSetting(name, value, problem);
+        else if (section == "assists")
+            parseAssistSetting(name, value, problem);
         else
             parseBinding(section == "controller", name, value, keys, problem);
     }

@@ -4,11 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "game/Assists.h"
 #include "shell/sdl/KeyMap.h"
 
 // The desktop settings: window scale, full screen, the game's resolution, the
-// threads that draw, and the key and controller bindings, in one small INI file. Sound on or off is not
-// here: it stays in the saved state, as the game's menu sets it.
+// threads that draw, the player assists, and the key and controller bindings,
+// in one small INI file. Sound on or off is not here: it stays in the saved
+// state, as the game's menu sets it.
 struct DesktopConfig {
     int32_t scale = 0; // 0: the largest integer scale that fits the screen
     bool fullscreen = false;
@@ -16,6 +18,11 @@ struct DesktopConfig {
     int32_t width = 240;
     int32_t height = 320;
     int32_t threads = 0; // threads drawing the frame (1 .. kMaxRenderThreads); 0: the default
+    Assists assists;     // [assists]: each on or off; classic = on turns them all off
+    bool classic = false;
+
+    // The assists the settings ask for: none with classic = on.
+    Assists assistsInForce() const { return classic ? Assists::classic() : assists; }
 
     // Reads `text` into this configuration and `keys`; each bad line adds
     // "file:line: message" to `problems` and is otherwise ignored. An unknown
@@ -43,6 +50,8 @@ private:
     using Problem = std::function<void(const std::string&)>;
     // One line of [window].
     void parseWindowSetting(const std::string& name, const std::string& value, const Problem& problem);
+    // One line of [assists].
+    void parseAssistSetting(const std::string& name, const std::string& value, const Problem& problem);
     // One line of [render].
     void parseRenderSetting(const std::string& name, const std::string& value, const Problem& problem);
     // One line of [keys] (controller false) or [controller]: the game key's keys

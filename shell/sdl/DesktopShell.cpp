@@ -61,7 +61,7 @@ void DesktopShell::startSession() {
     ReplayHeader header;
     if (!session.recordPath.empty())
         header = recordingHeader(m_options.dataFolder, platformTickCount(), m_gameW, m_gameH,
-                                 m_options.deviceName.c_str(), m_options.mute);
+                                 m_options.deviceName.c_str(), m_options.mute, m_assists);
     std::string why;
     if (!m_session.start(session, m_app->input(), std::move(m_replayEvents), header, true, m_hashes.active(),
                          why))
@@ -119,11 +119,15 @@ void DesktopShell::startGame(DesktopWindow& window, int32_t scale) {
         m_gameW = ww / scale;
         m_gameH = wh / scale;
     }
+    m_assists = m_options.session.replayPath.empty()
+                    ? m_config.assistsInForce().bits() & ~m_options.assistsOff
+                    : m_replayHeader.optionBits;
     theApp = new App();
     m_app = theApp.get();
     // The session takes the clock before the game first reads it (its frame pacing starts at setShell).
     startSession();
     m_app->setShell(m_display.get());
+    m_app->setAssists(Assists::fromBits(m_assists));
     const int32_t threads = m_options.threads > 0 ? m_options.threads : m_config.threads;
     m_app->setRenderThreads(threads > 0 ? threads : defaultRenderThreads());
     m_app->input().resize(m_gameW, m_gameH);

@@ -33,6 +33,7 @@ struct DesktopOptions {
     int32_t autoSize = -1;         // -1: from the settings
     int32_t threads = 0;           // threads drawing the frame; 0: from the settings
     SessionOptions session;        // recording, replaying, frame hashes
+    uint32_t assistsOff = 0;       // Assists bits turned off over the settings (--classic, --no-assist)
 };
 
 // The desktop shell: one window showing the game's frame scaled by a whole
@@ -97,6 +98,7 @@ private:
     int32_t m_frameW = 0, m_frameH = 0;
 
     InputSink* m_input = nullptr; // where the window's input goes
+    uint32_t m_assists = 0;       // the assists in force (Assists::bits): the settings', or the replay's
     FrameHashes m_hashes;
     int32_t m_frames = 0; // frames played (game thread)
     ReplayHeader m_replayHeader;

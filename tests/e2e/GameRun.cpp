@@ -180,6 +180,9 @@ void Driver::onWait(App& app, uint32_t now) {
 GameRun::GameRun(const TempDataFolder& data) {
     options.dataFolder = data.path();
     options.mute = true;
+    // The tests of the original frames and rules play classic; the assists'
+    // own tests turn them back on.
+    options.assistsOff = Assists::kAll;
 }
 
 GameRun::~GameRun() = default;

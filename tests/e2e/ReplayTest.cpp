@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "e2e/GameRun.h"
+#include "game/Assists.h"
 #include "runtime/Diagnostics.h"
 #include "shell/core/ReplayFile.h"
 
@@ -42,11 +43,11 @@ std::string readAll(const fs::path& path) {
 
 // One headless run in this process on `data` with the session options given.
 int play(const TempDataFolder& data, const SessionOptions& session, const std::string& script = "",
-         int32_t frames = -1) {
+         uint32_t assistsOff = 0) {
     HeadlessOptions options;
+    options.assistsOff = assistsOff;
     options.dataFolder = data.path();
     options.scriptPath = script;
-    options.frames = frames;
     options.mute = true;
     options.session = session;
     HeadlessRun run(options);
@@ -79,7 +80,7 @@ struct Recorded {
 };
 
 // Records kSession on a data folder whose saved state is `start` (none when empty).
-void record(Recorded& r, const std::vector<int32_t>& start = {}) {
+void record(Recorded& r, const std::vector<int32_t>& start = {}, uint32_t assistsOff = 0) {
     if (!start.empty()) {
         std::array<int32_t, 12> entries{};
         std::copy(start.begin(), start.end(), entries.begin());
@@ -91,7 +92,7 @@ void record(Recorded& r, const std::vector<int32_t>& start = {}) {
     session.recordPath = r.replay.string();
     session.frameHashesPath = r.hashes.string();
     session.saveOutPath = r.save.string();
-    ASSERT_EQ(play(r.data, session, script.string()), 0);
+    ASSERT_EQ(play(r.data, session, script.string(), assistsOff), 0);
 }
 
 TEST(Replay, PlaysTheRecordedFramesAndEndsInTheSameSavedState) {
@@ -118,6 +119,26 @@ TEST(Replay, PlaysTheRecordedFramesAndEndsInTheSameSavedState) {
         EXPECT_EQ(r.data.readSave(), std::vector<int32_t>(moved.begin(), moved.end()))
             << "the replay wrote the player's save";
     }
+}
+
+// The assists in force travel with the replay: it plays them whatever the
+// shell would have drawn.
+TEST(Replay, TheAssistsTravelWithTheReplay) {
+    Recorded r;
+    record(r, {}, Assists::kPanel | Assists::kAdvance);
+    ReplayHeader header;
+    std::vector<ReplayEvent> events;
+    std::string error;
+    ASSERT_TRUE(loadReplay(r.replay.string(), header, events, error)) << error;
+    EXPECT_EQ(header.optionBits, uint32_t{Assists::kBanner | Assists::kSight});
+    SessionOptions session;
+    session.replayPath = r.replay.string();
+    session.checkPath = r.hashes.string();
+    EXPECT_EQ(play(r.data, session), 0);
+    // Recorded with every assist (the steady panel over the drive), the same input shows other frames.
+    Recorded all;
+    record(all);
+    EXPECT_TRUE(readAll(all.hashes) != readAll(r.hashes));
 }
 
 // A recording plays the same frames as the run would have without it.

@@ -2,7 +2,6 @@
 
 #include "GameWorldFixture.h"
 #include "scene/GameKeys.h"
-#include "ui/Vswf.h"
 
 namespace gametest {
 namespace {
@@ -11,26 +10,17 @@ namespace {
 class RealBattlefield : public ::testing::Test, public GameWorldFixture {
 protected:
     RealBattlefield() {
-        Ref<VpolyTerrain> ground(new VpolyTerrain());
-        Ref<Vswf> reader(new Vswf());
-        reader->render(ground.get(), "layout", 512, 512, 13007, 64, 0);
-        ground->values[0] = ground->values[1];
-        for (int32_t i = 0; i < ground->valueCount; ++i)
-            ground->setRegionPicture(i, lib.get(), groundClassOf(ground->values[i]) + groundBase);
-        ground->buildHeights();
+        Ref<VpolyTerrain> ground = loadBattlefieldMap();
+        dressBattlefield(ground.get(), lib.get(), groundBase);
         map = ground;
         terrain->map = ground;
     }
 
-    // The mission's start search for a strip: grass, slope below a third.
+    // The mission's start search for a strip, without its fallback.
     bool findStart(bool west, fixed& x, fixed& z) {
-        const fixed base = west ? 0x148000 : 0x878000;
         for (int tries = 0; tries < 100000; ++tries) {
-            int32_t r1 = rand15(), r2 = rand15();
-            z = 0x148000 + static_cast<int32_t>((static_cast<int64_t>(r1) * 0xD70001) >> 15);
-            x = base + static_cast<int32_t>((static_cast<int64_t>(r2) * 6553601) >> 15);
-            fixed slope = heightAt(map.get(), x, z) - heightAt(map.get(), x + 0x8000, z + 0x8000);
-            if (map->pictureAt(x, z) == groundBase + 2 && slope > -10920 && slope < 10920) return true;
+            drawStartPlace(west, x, z);
+            if (isStartPlace(map.get(), groundBase, x, z)) return true;
         }
         return false;
     }
@@ -40,7 +30,7 @@ TEST_F(RealBattlefield, APlayerDrivesForTenSecondsFromEachStripAndAnEnemyReaches
     for (bool west : {true, false}) {
         fixed x = 0, z = 0;
         ASSERT_TRUE(findStart(west, x, z));
-        angle heading = west ? 0x2000 : -0x2000;
+        angle heading = startHeading(west);
         const bool second = playerRef != nullptr;
         Tank* player = second ? playerRef.get() : addPlayer(x >> 15, z >> 15, heading);
         if (second) { // the same tank, moved over to the other strip

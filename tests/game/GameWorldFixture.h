@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/Battlefield.h"
 #include "game/GameWorld.h"
 #include "game/Pools.h"
 #include "game/Shell.h"
@@ -31,13 +32,6 @@ inline constexpr int32_t kGrass = 0x003000; // ground class 2, height byte 0x30 
 inline constexpr int32_t kWater = 0x000020; // ground class 0, height byte 0x20 (4.0)
 inline constexpr fixed kGrassHeight = 0x30 << 12;
 
-// The ground class of a region colour (which channels are non-zero).
-inline int32_t groundClassOf(int32_t colour) {
-    static constexpr int32_t classes[8] = {5, 0, 2, 1, 4, 3, 6, 5};
-    int32_t k = ((colour >> 16) & 0xFF ? 4 : 0) | ((colour >> 8) & 0xFF ? 2 : 0) | (colour & 0xFF ? 1 : 0);
-    return classes[k];
-}
-
 class GameWorldFixture : public GameWorld {
 public:
     // Grass everywhere, with a strip of water from x = waterFrom to waterTo (world
@@ -54,7 +48,7 @@ public:
         releaseSpareTextures(nullptr, lib.get());
 
         map = new VpolyTerrain;
-        map->initMap(512, 512, 13007, 64);
+        map->initMap(kBattlefieldUnits, kBattlefieldUnits, kBattlefieldEdgeCapacity, kBattlefieldColours);
         int32_t grass = map->addValue(kGrass);
         map->addLine(0, 0, 0, 512 * kUnit, grass, 0);
         if (waterTo > waterFrom) {
@@ -63,23 +57,14 @@ public:
             map->addLine(waterTo * kUnit, 0, waterTo * kUnit, 512 * kUnit, grass, water);
         }
         map->closeEdges();
-        map->values[0] = map->values[1];
-        for (int32_t i = 0; i < map->valueCount; ++i)
-            map->setRegionPicture(i, lib.get(), groundClassOf(map->values[i]) + groundBase);
-        map->buildHeights();
+        dressBattlefield(map.get(), lib.get(), groundBase);
 
         view = new V3dView;
         view->setShell(display.get());
         view->setSize(width, height);
-        view->setCentreRatio(4096);
-        view->farLimit = 0x628000;
+        useBattlefieldProjection(view.get());
         terrain = new Vterrain(width, height);
-        terrain->focalLength = view->focalLength;
-        terrain->map = map;
-        terrain->library = lib;
-        terrain->setHorizon(height / 8);
-        terrain->setSky(22933, 3381759);
-        terrain->setDepth(0x7FFFFFFF);
+        setUpTerrainView(terrain.get(), map, lib, view->focalLength);
         view->insertByDepth(terrain.get());
         world = new Vphysics;
 
@@ -157,13 +142,10 @@ public:
     void placeCamera() {
         if (!playerRef) return;
         angle a = playerRef->m_yaw;
-        fixed back = 655320, up = 382270;
         terrain->setHeading(a);
-        fixed x = playerRef->m_x - fmul(back, fsin(a));
-        fixed y = playerRef->m_y >= 0 ? up + playerRef->m_y : up;
-        fixed z = playerRef->m_z + fmul(back, fcos(a));
-        terrain->setPosition(x, y, z);
-        view->setPosition(x, y, z);
+        const CameraPlace camera = chaseCamera(playerRef->m_x, playerRef->m_y, playerRef->m_z, a);
+        terrain->setPosition(camera.x, camera.y, camera.z);
+        view->setPosition(camera.x, camera.y, camera.z);
         view->m_yaw = -a;
     }
 

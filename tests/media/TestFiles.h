@@ -13,6 +13,7 @@
 #include <jpeglib.h>
 
 #include "runtime/Files.h"
+#include "support/JpegEncode.h"
 #include "support/TempFolder.h"
 
 namespace testfiles {
@@ -97,28 +98,7 @@ inline Bytes jpegEntry(uint32_t w, uint32_t h, const Bytes& jpeg, const Bytes& a
 // A baseline JPEG with libjpeg's defaults (quality 75, standard tables, JFIF):
 // every such image starts with the same 623 bytes but for the size at 163-166.
 inline Bytes encodeJpeg(const std::vector<uint8_t>& rgb, int w, int h) {
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &buffer, &size);
-    c.image_width = static_cast<JDIMENSION>(w);
-    c.image_height = static_cast<JDIMENSION>(h);
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_start_compress(&c, TRUE);
-    while (c.next_scanline < c.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(&rgb[c.next_scanline * 3 * w]);
-        jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    Bytes out(buffer, buffer + size);
-    std::free(buffer);
-    return out;
+    return encodeRgbJpeg(rgb, w, h);
 }
 
 // libjpeg's own decoding of a whole JPEG, as 0xRRGGBB words.

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <random>
 #include <vector>
 
 #include "GroundPictures.h"
+#include "game/Battlefield.h"
 #include "render3d/VpolyTerrain.h"
 #include "runtime/Runtime.h"
 
@@ -13,10 +15,10 @@ namespace {
 constexpr fixed kUnit = 0x8000;
 
 // A 512 x 512 map, ready for edges.
-Ref<VpolyTerrain> makeMap(int32_t capacity = 13007) {
+Ref<VpolyTerrain> makeMap(int32_t capacity = kBattlefieldEdgeCapacity) {
     initRuntime();
     Ref<VpolyTerrain> map(new VpolyTerrain());
-    map->initMap(512, 512, capacity, 64);
+    map->initMap(kBattlefieldUnits, kBattlefieldUnits, capacity, kBattlefieldColours);
     return map;
 }
 
@@ -210,7 +212,7 @@ TEST(Ground, EqualCrossingsSortByDxOnlyOnABoundarysFirstRow) {
 
 TEST(Ground, CloseEdgesCountsEveryCrossingWhereverTheGapWas) {
     std::mt19937 random(7);
-    for (int32_t capacity : {1, 100, 13007}) {
+    for (int32_t capacity : {1, 100, kBattlefieldEdgeCapacity}) {
         Ref<VpolyTerrain> map = makeMap(capacity);
         std::vector<std::vector<int32_t>> meant(512);
         int calls = 0;
@@ -297,21 +299,55 @@ TEST(Ground, RegionsOfKnownRectanglesWhateverTheQueryOrder) {
     map->destroyTree();
 }
 
+// Boundaries running down from (x0, z0) to (x1, z1), in units, with region kInside
+// to their right, on a map of region kOutside from x = 0 on; every row ends in the
+// background from x = 500 on.
+constexpr int32_t kInside = 1, kOutside = 2;
+struct Boundary {
+    int32_t x0, z0, x1, z1;
+};
+Ref<VpolyTerrain> mapWithBoundaries(std::initializer_list<Boundary> boundaries) {
+    Ref<VpolyTerrain> map = makeMap();
+    map->addValue(0x003000);
+    map->addLine(0, 0, 0, 512 * kUnit, map->addValue(0x002000), 0);
+    for (const Boundary& b : boundaries)
+        map->addLine(b.x0 * kUnit, b.z0 * kUnit, b.x1 * kUnit, b.z1 * kUnit, kInside, kInside);
+    map->addLine(500 * kUnit, 512 * kUnit, 500 * kUnit, 0, 0, 0);
+    return map;
+}
+
 TEST(Ground, SlantedBoundariesAreSplitAtTheirExactX) {
     // One boundary from (100, 10) down to (300, 20): 20 units of x per row.
-    Ref<VpolyTerrain> map = makeMap();
-    int32_t inside = map->addValue(0x003000);
-    map->addLine(0, 0, 0, 512 * kUnit, map->addValue(0x002000), 0);
-    map->addLine(100 * kUnit, 10 * kUnit, 300 * kUnit, 20 * kUnit, inside, 1);
-    map->addLine(500 * kUnit, 512 * kUnit, 500 * kUnit, 0, 0, 0); // every row ends in the background
+    Ref<VpolyTerrain> map = mapWithBoundaries({{100, 10, 300, 20}});
     EXPECT_EQ(map->closeEdges(), 2 * 512 + 10);
     for (int32_t z = 10 * kUnit; z < 20 * kUnit; z += 0x1234)
         for (int32_t x = 90 * kUnit; x < 310 * kUnit; x += 0x777) {
             // The boundary's x at this depth, in 1/16 units with the row's fraction.
             int32_t edgeX = 100 * 16 + ((z - 10 * kUnit) >> 15) * 320;
             int32_t atPoint = edgeX * 2048 + (((z & 0x7FFF) * 320) >> 4);
-            EXPECT_EQ(map->regionAt(x, z), x >= atPoint ? inside : 2) << x << " " << z;
+            EXPECT_EQ(map->regionAt(x, z), x >= atPoint ? kInside : kOutside) << x << " " << z;
         }
+    map->destroyTree();
+}
+
+TEST(Ground, AShallowBoundaryKeepsTheSteepestSlopeARecordHolds) {
+    // Two boundaries crossing a whole row each, 392 units across it: row 10 from x = 8
+    // to 400 (running right), row 30 from 400 back to 8. A record holds 256 units
+    // of x per row at most, so in its row the boundary leans that far and no further.
+    Ref<VpolyTerrain> map = mapWithBoundaries({{8, 10, 400, 11}, {400, 30, 8, 31}});
+    map->closeEdges();
+    auto dxOf = [&](int32_t row) { return map->edges[map->rowStart[row] + 1] >> 19; };
+    EXPECT_EQ(dxOf(10), 4095);
+    EXPECT_EQ(dxOf(30), -4095);
+    struct Case {
+        int32_t row, x; // units
+        fixed depth;    // into the row
+        bool inside;    // right of the boundary both as drawn and as held
+    };
+    for (Case c : {Case{10, 50, 0x4000, false}, Case{10, 100, 0x7000, false}, Case{10, 300, 0x4000, true},
+                   Case{30, 100, 0x4000, false}, Case{30, 350, 0x4000, true}, Case{30, 450, 0x7000, true}})
+        EXPECT_EQ(map->regionAt(c.x * kUnit, c.row * kUnit + c.depth), c.inside ? kInside : kOutside)
+            << c.x << " in row " << c.row;
     map->destroyTree();
 }
 

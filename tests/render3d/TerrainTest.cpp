@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "GroundPictures.h"
+#include "game/Battlefield.h"
 #include "math/SineTable.h"
 #include "media/Vilib.h"
 #include "render3d/Vterrain.h"
@@ -20,7 +21,7 @@ constexpr fixed kUnit = 0x8000;
 Ref<VpolyTerrain> makeGround(uint32_t seed, int32_t mapSize = 512) {
     initRuntime();
     Ref<VpolyTerrain> map(new VpolyTerrain());
-    map->initMap(mapSize, mapSize, 13007, 64);
+    map->initMap(mapSize, mapSize, kBattlefieldEdgeCapacity, kBattlefieldColours);
     std::mt19937 random(seed);
     int32_t base = map->addValue(0x003000);
     map->addLine(0, 0, 0, 512 * kUnit, base, 0);
@@ -69,9 +70,9 @@ struct View {
             view->library = pictures;
         }
         view->focalLength = ((std::min(w, h) >> 1) * 0x1C000) >> 15;
-        view->setHorizon(h / 8);
+        view->setHorizon(h / kHorizonFraction);
         view->m_y = 10 * kUnit;
-        view->setSky(22933, 3381759);
+        view->setSky(kSkyTopColour, kSkyHorizonColour);
     }
     ~View() {
         view->destroyTree();
@@ -311,7 +312,7 @@ TEST(Terrain, ACraterUpdatesTheCellTableAsARebuildWould) {
 Ref<VpolyTerrain> flatGround() {
     initRuntime();
     Ref<VpolyTerrain> map(new VpolyTerrain());
-    map->initMap(512, 512, 13007, 64);
+    map->initMap(kBattlefieldUnits, kBattlefieldUnits, kBattlefieldEdgeCapacity, kBattlefieldColours);
     map->addLine(0, 0, 0, 512 * kUnit, map->addValue(0x000000), 0);
     map->closeEdges();
     map->heights = ByteArray::create(65536);
@@ -463,7 +464,7 @@ TEST(Terrain, TheCachedImageIsRenderedOnceUntilTheCameraMoves) {
     view->focalLength = 28;
     view->setHorizon(5);
     view->m_y = 2 * kUnit;
-    view->setSky(22933, 3381759);
+    view->setSky(kSkyTopColour, kSkyHorizonColour);
     ASSERT_TRUE(view->m_store.data);
     IntArray target = IntArray::create(32 * 40);
 

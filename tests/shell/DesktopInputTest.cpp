@@ -130,6 +130,35 @@ TEST(DesktopConfig, BadLinesAreReportedWithTheirNumberAndIgnored) {
     EXPECT_TRUE(problems.empty());
 }
 
+// [assists]: each assist on or off by its name, classic = on turns every one
+// off whatever the others say; unknown names and values are reported by line.
+TEST(DesktopConfig, AssistsAreSwitchedOneByOneOrAllByClassic) {
+    struct Case {
+        const char* lines;
+        uint32_t bits;
+        size_t problems;
+    };
+    const Case cases[] = {
+        {"", Assists::kAll, 0},
+        {"sight = off\npanel = no\n", Assists::kBanner | Assists::kAdvance, 0},
+        {"banner = off\nbanner = on\n", Assists::kAll, 0},
+        {"classic = on\nsight = on\n", 0, 0},
+        {"classic = off\nadvance = off\n", Assists::kAll & ~Assists::kAdvance, 0},
+        {"reticle = off\nsight = maybe\n", Assists::kAll, 2},
+    };
+    for (const Case& c : cases) {
+        KeyMap keys;
+        DesktopConfig config;
+        std::vector<std::string> problems;
+        config.parse(std::string("[assists]\n") + c.lines, "a.ini", keys, problems);
+        EXPECT_EQ(config.assistsInForce().bits(), c.bits) << c.lines;
+        ASSERT_EQ(problems.size(), c.problems) << c.lines;
+        if (c.problems > 0)
+            EXPECT_EQ(problems[0],
+                      "a.ini:2: unknown assist 'reticle' (banner, sight, advance, panel or classic)");
+    }
+}
+
 // The key '#' can be bound (quoted or by the word hash) although '#' starts a
 // comment; an empty binding and an unknown section are said once each.
 TEST(DesktopConfig, TheHashKeyEmptyBindingsAndUnknownSections) {

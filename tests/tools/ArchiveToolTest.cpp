@@ -13,6 +13,7 @@
 #include <iterator>
 #include <random>
 
+#include "support/JpegEncode.h"
 #include "tests/tools/ArchiveDecoding.h"
 #include "tests/tools/ArchiveReference.h"
 #include "tools/formats/ArchiveJpeg.h"
@@ -129,33 +130,14 @@ TEST(ArchiveJpeg, OurPicturesShareOneHeaderAndOthersAreRejected) {
         {"grayscale", [](jpeg_compress_struct& i) { jpeg_set_colorspace(&i, JCS_GRAYSCALE); }},
         {"no JFIF marker", [](jpeg_compress_struct& i) { i.write_JFIF_header = FALSE; }},
     };
+    std::vector<uint8_t> rgb(64 * 64 * 3);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) std::memcpy(&rgb[size_t(y * 64 + x) * 3], a.at(x, y), 3);
     for (const Variant& v : variants) {
-        jpeg_compress_struct info;
-        jpeg_error_mgr errors;
-        info.err = jpeg_std_error(&errors);
-        jpeg_create_compress(&info);
-        unsigned char* buffer = nullptr;
-        unsigned long size = 0;
-        jpeg_mem_dest(&info, &buffer, &size);
-        info.image_width = 64;
-        info.image_height = 64;
-        info.input_components = 3;
-        info.in_color_space = JCS_RGB;
-        jpeg_set_defaults(&info);
-        jpeg_set_quality(&info, kArchiveJpegQuality, TRUE);
-        v.apply(info);
-        jpeg_start_compress(&info, TRUE);
-        std::vector<uint8_t> row(64 * 3);
-        while (info.next_scanline < 64) {
-            for (int x = 0; x < 64; ++x)
-                std::memcpy(&row[size_t(x) * 3], a.at(x, int(info.next_scanline)), 3);
-            JSAMPROW rows[1] = {row.data()};
-            jpeg_write_scanlines(&info, rows, 1);
-        }
-        jpeg_finish_compress(&info);
-        std::vector<uint8_t> jpeg(buffer, buffer + size);
-        jpeg_destroy_compress(&info);
-        std::free(buffer);
+        std::vector<uint8_t> jpeg = encodeRgbJpeg(rgb, 64, 64, [&v](jpeg_compress_struct& info) {
+            jpeg_set_quality(&info, kArchiveJpegQuality, TRUE);
+            v.apply(info);
+        });
         EXPECT_FALSE(checkArchiveJpegLayout(jpeg, 64, 64, error)) << v.what;
     }
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game/Battlefield.h"
 #include "math/Random.h"
 #include "math/SineTable.h"
 #include "render3d/Vterrain.h"
@@ -19,7 +20,6 @@
 #include "tools/formats/LayoutColour.h"
 #include "tools/formats/LayoutPlan.h"
 #include "tools/formats/LayoutSource.h"
-#include "ui/Vswf.h"
 
 namespace {
 
@@ -39,33 +39,33 @@ protected:
         initRuntime();
         setProgramFolder(KORVANE_DATA_DIR);
         map = new VpolyTerrain();
-        Ref<Vswf> reader(new Vswf());
-        reader->render(map.get(), "layout", 512, 512, 13007, 64, 0);
-        ASSERT_FALSE(reader->failed());
+        ASSERT_TRUE(readBattlefieldDrawing(map.get()));
         ASSERT_GT(map->valueCount, 1);
-        map->values[0] = map->values[1];
-        for (int32_t i = 0; i < map->valueCount; ++i)
-            map->setRegionPicture(i, nullptr, groundClassOf(static_cast<uint32_t>(map->values[i])));
-        map->buildHeights();
+        dressBattlefield(map.get(), nullptr, 0);
     }
     void TearDown() override { map->destroyTree(); }
 
     // The start search of the mission set-up: the number of places drawn until one is
     // grass with a slope below a third, or 0 when none is found in `limit` tries.
     int startTries(bool eastward, int limit, fixed& x, fixed& z) {
-        const fixed base = eastward ? 0x148000 : 0x878000;
         for (int tries = 1; tries <= limit; ++tries) {
-            int64_t r1 = rand15(), r2 = rand15();
-            z = 0x148000 + static_cast<fixed>((r1 * 0xD70001) >> 15);
-            x = base + static_cast<fixed>((r2 * 6553601) >> 15);
-            fixed slope = heightAt(map.get(), x, z) - heightAt(map.get(), x + kUnit, z + kUnit);
-            if (map->pictureAt(x, z) == GroundGrass && slope > -10920 && slope < 10920) return tries;
+            drawStartPlace(eastward, x, z);
+            if (isStartPlace(map.get(), 0, x, z)) return tries;
         }
         return 0;
     }
 
     Ref<VpolyTerrain> map;
 };
+
+// The layout tool colours each region for the class the game reads from it.
+TEST(LayoutColours, TheToolAndTheGameAgreeOnEveryGroundClass) {
+    for (uint32_t channels = 0; channels < 8; ++channels) {
+        const uint32_t colour =
+            (channels & 4 ? 0x400000 : 0) | (channels & 2 ? 0x4000 : 0) | (channels & 1 ? 0x40 : 0);
+        EXPECT_EQ(groundClassOf(static_cast<int32_t>(colour)), groundClassOf(colour)) << std::hex << colour;
+    }
+}
 
 // The tool paints curves as curves; the game cuts them into segments at whole-unit
 // precision, so the two may differ beside a curved boundary, and only there: where
@@ -166,9 +166,8 @@ TEST_F(BuiltBattlefield, RendersTheSameOnTheFastPathAsOnTheReference) {
         Ref<Vterrain> view(new Vterrain(w, h));
         view->map = map;
         view->focalLength = ((std::min(w, h) >> 1) * 0x1C000) >> 15;
-        view->setHorizon(h / 8);
         view->m_y = 10 * kUnit;
-        view->setSky(22933, 3381759);
+        fitTerrainSky(view.get());
         IntArray fast = IntArray::create(w * h), reference = IntArray::create(w * h);
         for (int trial = 0; trial < 30; ++trial) {
             view->m_x = static_cast<fixed>(random() % (512 * kUnit));

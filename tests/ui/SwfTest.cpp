@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "UiTestSupport.h"
+#include "game/Battlefield.h"
 #include "math/SineTable.h"
 #include "support/KeptInputs.h"
 #include "ui/Vswf.h"
@@ -143,10 +144,8 @@ protected:
     std::string render(const std::vector<uint8_t>& bytes, angle turn = 0) {
         write("layout", bytes);
         map = new RecordingMap();
-        Ref<Vswf> reader(new Vswf());
         ::testing::internal::CaptureStderr();
-        reader->render(map.get(), "layout", 512, 512, 13007, 64, turn);
-        failed = reader->failed();
+        failed = !readBattlefieldDrawing(map.get(), "layout", turn);
         return ::testing::internal::GetCapturedStderr();
     }
     void TearDown() override {
@@ -264,10 +263,9 @@ TEST_F(Swf, SegmentDistanceMeasuresToTheSegmentOnly) {
 TEST_F(Swf, AMissingFileLeavesTheMapEmpty) {
     initRuntime();
     map = new RecordingMap();
-    Ref<Vswf> reader(new Vswf());
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
-    reader->render(map.get(), "no-such-layout", 512, 512, 13007, 64, 0);
+    readBattlefieldDrawing(map.get(), "no-such-layout");
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Could not open \n");
     // Beside the console line the game has always printed, the diagnostic says why.
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),

@@ -7,47 +7,13 @@
 #include "tools/content/EuropeMap.h"
 #include "tools/content/GroundPainter.h"
 #include "tools/content/PaintCanvas.h"
+#include "tools/content/RecipeParams.h"
 #include "tools/content/TitleArt.h"
 
 namespace {
 
 // Reads the painters' parameters; the first problem is kept in `error`.
-class Reader {
-public:
-    Reader(const PainterParams& params, std::string& error) : m_params(params), m_error(error) {}
-    bool ok() const { return m_error.empty(); }
-    std::string text(const std::string& key, const std::string& fallback) const {
-        auto it = m_params.find(key);
-        return it == m_params.end() ? fallback : it->second;
-    }
-    int whole(const std::string& key, int fallback) {
-        std::string t = text(key, std::to_string(fallback));
-        char* end = nullptr;
-        long v = std::strtol(t.c_str(), &end, 10);
-        if (t.empty() || *end || v < 0 || v > 1000000) fail(key + " must be a whole number");
-        return int(v);
-    }
-    // size=WxH, or the fallback when absent.
-    void size(int& width, int& height, int fallbackWidth, int fallbackHeight) {
-        width = fallbackWidth;
-        height = fallbackHeight;
-        std::string t = text("size", "");
-        if (t.empty()) return;
-        size_t x = t.find('x');
-        char* end = nullptr;
-        width = int(std::strtol(t.c_str(), &end, 10));
-        if (x == std::string::npos || end != t.c_str() + x) width = 0;
-        height = x == std::string::npos ? 0 : int(std::strtol(t.c_str() + x + 1, &end, 10));
-        if (width < 1 || height < 1 || width > 4096 || height > 4096 || *end) fail("size=WxH is required");
-    }
-    void fail(const std::string& what) {
-        if (m_error.empty()) m_error = what;
-    }
-
-private:
-    const PainterParams& m_params;
-    std::string& m_error;
-};
+using Reader = RecipeParams;
 
 float smooth(float edge0, float edge1, float x) {
     float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
@@ -301,19 +267,8 @@ bool isContentPainter(const std::string& name) {
 
 bool paintContent(const std::string& name, const PainterParams& params, RgbaImage& image,
                   std::string& error) {
-    for (const Painter& p : kPainters)
-        if (name == p.name) {
-            std::string problem;
-            Reader reader(params, problem);
-            p.paint(reader, image);
-            if (!problem.empty()) {
-                error = name + ": " + problem;
-                return false;
-            }
-            return true;
-        }
-    error = "no painter named " + name;
-    return false;
+    return runNamedRecipe(kPainters, "painter", name, params, error,
+                          [&](const Painter& p, Reader& reader) { p.paint(reader, image); });
 }
 
 const char* contentPainterHelp() {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "tools/content/RecipeParams.h"
 #include "tools/formats/WaveFile.h"
 
 namespace {
@@ -62,30 +63,7 @@ float ramp(float t, float attack) {
     return std::clamp(t / attack, 0.0f, 1.0f);
 }
 
-class Params {
-public:
-    Params(const SoundParams& params, std::string& error) : m_params(params), m_error(error) {}
-    bool ok() const { return m_error.empty(); }
-    float number(const std::string& key, float fallback) {
-        auto it = m_params.find(key);
-        if (it == m_params.end()) return fallback;
-        char* end = nullptr;
-        float v = std::strtof(it->second.c_str(), &end);
-        if (it->second.empty() || *end || !(v > 0) || v > 10000) fail(key + " must be a positive number");
-        return v;
-    }
-    std::string text(const std::string& key, const std::string& fallback) const {
-        auto it = m_params.find(key);
-        return it == m_params.end() ? fallback : it->second;
-    }
-    void fail(const std::string& what) {
-        if (m_error.empty()) m_error = what;
-    }
-
-private:
-    const SoundParams& m_params;
-    std::string& m_error;
-};
+using Params = RecipeParams;
 
 size_t samplesOf(float seconds) {
     return size_t(std::lround(seconds * kRate));
@@ -367,19 +345,8 @@ constexpr Recipe kRecipes[] = {
 
 bool synthesiseSound(const std::string& recipe, const SoundParams& params, std::vector<float>& samples,
                      std::string& error) {
-    for (const Recipe& r : kRecipes)
-        if (recipe == r.name) {
-            std::string problem;
-            Params p(params, problem);
-            r.make(p, samples);
-            if (!problem.empty()) {
-                error = recipe + ": " + problem;
-                return false;
-            }
-            return true;
-        }
-    error = "no recipe named " + recipe;
-    return false;
+    return runNamedRecipe(kRecipes, "recipe", recipe, params, error,
+                          [&](const Recipe& r, Params& p) { r.make(p, samples); });
 }
 
 std::vector<int16_t> toPcm(const std::vector<float>& samples, float peakDb) {

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "game/Battlefield.h"
 #include "media/ModelPackage.h"
 #include "runtime/Files.h"
 #include "runtime/Runtime.h"
-#include "ui/Vswf.h"
 
 namespace {
 
@@ -19,13 +19,6 @@ bool isFile(const std::string& path) {
 
 } // namespace
 
-int32_t groundClassOf(int32_t colour) {
-    static constexpr int32_t kClassByChannels[8] = {5, 0, 2, 1, 4, 3, 6, 5}; // index: R G B as bits 2 1 0
-    int32_t index =
-        ((colour >> 16) & 0xFF ? 4 : 0) | ((colour >> 8) & 0xFF ? 2 : 0) | (colour & 0xFF ? 1 : 0);
-    return kClassByChannels[index];
-}
-
 PreviewContent::~PreviewContent() {
     if (map) map->destroyTree();
     // The registries hold the models and textures, which share the archive's pixels.
@@ -34,7 +27,7 @@ PreviewContent::~PreviewContent() {
 
 bool PreviewContent::load(const std::string& folder, bool ground, int32_t base, std::string& error) {
     std::vector<std::string> needed = {"p3d.bin", "app0.bin"};
-    if (ground) needed.push_back("layout");
+    if (ground) needed.push_back(kBattlefieldDrawing);
     for (const std::string& file : needed) {
         if (!isFile(folder + "/" + file)) {
             error = "missing data file " + folder + "/" + file +
@@ -64,18 +57,12 @@ bool PreviewContent::load(const std::string& folder, bool ground, int32_t base, 
     if (!ground) return true;
 
     groundBase = base;
-    map = new VpolyTerrain();
-    Ref<Vswf> reader(new Vswf());
-    reader->render(map.get(), "layout", 512, 512, 13007, 64, 0);
+    map = loadBattlefieldMap();
     if (map->valueCount <= 1) {
-        error = "no ground regions in " + folder + "/layout";
+        error = "no ground regions in " + folder + "/" + kBattlefieldDrawing;
         return false;
     }
-    if (map->values.length > 1) map->values[0] = map->values[1];
-    for (int32_t i = 0; i < map->valueCount && i < map->values.length; ++i)
-        map->setRegionPicture(i, library.get(), groundClassOf(map->values[i]) + groundBase);
-    map->buildHeights();
-    map->setDepth(0x7FFFFFFF);
+    dressBattlefield(map.get(), library.get(), groundBase);
     return true;
 }
 
@@ -92,9 +79,7 @@ bool PreviewContent::findStart(bool west, fixed& x, fixed& z) const {
     std::stable_sort(places.begin(), places.end(), [](const Place& a, const Place& b) { return a.d < b.d; });
     for (const Place& p : places) {
         fixed wx = p.x << 15, wz = p.z << 15;
-        if (map->pictureAt(wx, wz) != groundBase + 2) continue;
-        fixed slope = heightAt(map.get(), wx, wz) - heightAt(map.get(), wx + 0x8000, wz + 0x8000);
-        if (slope <= -10920 || slope >= 10920) continue;
+        if (!isStartPlace(map.get(), groundBase, wx, wz)) continue;
         x = wx;
         z = wz;
         return true;

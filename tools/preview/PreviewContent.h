@@ -30,7 +30,3 @@ public:
     Ref<VpolyTerrain> map;
     int32_t groundBase = 0;
 };
-
-// The ground class of a region colour 0x00RRGGBB: which of its channels are non-zero
-// (0 water, 1 blue-green, 2 grass, 3 red-blue, 4 red, 5 black or all three, 6 red-green).
-int32_t groundClassOf(int32_t colour);

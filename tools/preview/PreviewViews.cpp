@@ -1,5 +1,6 @@
 #include "tools/preview/PreviewViews.h"
 
+#include "game/Battlefield.h"
 #include "math/SineTable.h"
 #include "math/Vmat.h"
 #include "media/V3dModel.h"
@@ -40,19 +41,6 @@ PreviewImage finish(V3dView* view, Vsprite* subject, Vsprite* keep) {
     return image;
 }
 
-// One axis of the map's scrolling: the map's offset `o` (pixels) and the camera's
-// coordinate `c` move together so that the map, `m` pixels long at `s` fixed pixels
-// per unit, leaves no gap at either edge of a screen `size` pixels long.
-void keepEdgeOff(int32_t& o, fixed& c, int32_t m, int32_t size, fixed s) {
-    if (o > 0) {
-        c += static_cast<fixed>((static_cast<int64_t>(o) << 30) / s);
-        o = 0;
-    } else if (o + m < size) {
-        c -= static_cast<fixed>((static_cast<int64_t>(size - m - o) << 30) / s);
-        o = size - m;
-    }
-}
-
 } // namespace
 
 void shadeAsInBattle(Vsprite* subject) {
@@ -81,16 +69,9 @@ PreviewImage renderOrbit(Vsprite* subject, fixed targetY, angle yaw, angle pitch
 PreviewImage renderBattlefield(PreviewContent& content, fixed x, fixed y, fixed z, angle heading,
                                Vsprite* subject, int32_t width, int32_t height) {
     Ref<V3dView> app = makeView(content, width, height);
-    VpolyTerrain* map = content.map.get();
     // Set up as a mission builds its ground: the sky follows the starting camera height.
     Ref<Vterrain> terrain(new Vterrain(width, height));
-    terrain->focalLength = app->focalLength;
-    terrain->map = content.map;
-    terrain->library = content.library;
-    terrain->setHorizon(height / 8);
-    terrain->m_y = heightAt(map, 0, 0) + 191135;
-    terrain->setSky(22933, 3381759);
-    terrain->setDepth(0x7FFFFFFF);
+    setUpTerrainView(terrain.get(), content.map, content.library, app->focalLength);
     // The camera, and the 3D view projecting as the terrain does.
     terrain->setPosition(x, y, z);
     terrain->setHeading(heading);
@@ -98,8 +79,7 @@ PreviewImage renderBattlefield(PreviewContent& content, fixed x, fixed y, fixed 
     app->setPosition(x, y, z);
     app->m_yaw = -heading;
     app->tilt = 0;
-    app->setCentreRatio(4096);
-    app->farLimit = 0x628000;
+    useBattlefieldProjection(app.get());
     if (subject) app->insertByDepth(subject);
     PreviewImage image = finish(app.get(), subject, nullptr);
     terrain->destroyTree();
@@ -110,33 +90,14 @@ PreviewImage renderMap(PreviewContent& content, fixed scale, fixed x, fixed z, V
                        int32_t width, int32_t height) {
     Ref<V3dView> app = makeView(content, width, height);
     VpolyTerrain* map = content.map.get();
-    app->m_yaw = 0;
-    app->tilt = -8192;
-    app->setCentreRatio(0x4000);
-    app->farLimit = 0x7FFFFFFF;
+    useMapProjection(app.get());
     map->setScale(scale);
     // Scrolled as the game does: the map never leaves a gap at a screen edge.
-    const fixed s = scale;
-    int32_t ox = (app->centreX - fmul(x, s)) >> 15;
-    int32_t oz = (app->centreY - fmul(z, s)) >> 15;
-    const int32_t m = (512 * s) >> 15;
-    keepEdgeOff(ox, x, m, width, s);
-    keepEdgeOff(oz, z, m, height, s);
-    map->setOffsetPixels(ox, oz);
+    scrollMapTo(app.get(), map, x, z);
     map->m_stamp = 0;
-    app->m_x = x;
-    app->m_z = z;
-    app->m_y = (0x40000000 / s) * app->focalLength;
     app->insertByDepth(map);
     if (subject) app->insertByDepth(subject);
     return finish(app.get(), subject, map);
-}
-
-void placeCamera(fixed vx, fixed vy, fixed vz, angle heading, fixed& x, fixed& y, fixed& z) {
-    const fixed back = 655320, up = 382270;
-    x = vx - fmul(back, fsin(heading));
-    y = vy >= 0 ? up + vy : up;
-    z = vz + fmul(back, fcos(heading));
 }
 
 void pasteImage(PreviewImage& sheet, const PreviewImage& image, int32_t x0, int32_t y0) {

@@ -36,9 +36,5 @@ PreviewImage renderBattlefield(PreviewContent& content, fixed x, fixed y, fixed 
 PreviewImage renderMap(PreviewContent& content, fixed scale, fixed x, fixed z, Vsprite* subject,
                        int32_t width, int32_t height);
 
-// The game's camera behind a vehicle standing at (vx, vy, vz) with heading
-// `heading`: 20 units back, 11.67 up (from 0 when the vehicle is below 0).
-void placeCamera(fixed vx, fixed vy, fixed vz, angle heading, fixed& x, fixed& y, fixed& z);
-
 // `image` copied into `sheet` with its top-left corner at (x0, y0), clipped.
 void pasteImage(PreviewImage& sheet, const PreviewImage& image, int32_t x0, int32_t y0);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "game/Battlefield.h"
 #include "math/SineTable.h"
 #include "media/ModelPackage.h"
 #include "shell/core/PngWriter.h"
@@ -71,7 +72,7 @@ struct Options {
     uint32_t background = 0x50607A;
     bool sides = false;
     bool hasX = false, hasZ = false, hasHeading = false, hasHeight = false;
-    double x = 256, z = 256, heading = 0, cameraHeight = 191135 / 32768.0;
+    double x = 256, z = 256, heading = 0, cameraHeight = kTerrainCameraHeight / 32768.0;
     std::string start;
     std::string tank;
     double ahead = 20;
@@ -285,12 +286,11 @@ int runModelOrTank(const Options& o, PreviewContent& content) {
             subject->destroyTree();
             return fail("no flat grass in the western start strip of " + o.data + "/layout");
         }
-        subject->m_yaw = 0x2000; // the western strip's start faces east
+        subject->m_yaw = startHeading(true);
         standOnGround(subject.get(), content.map.get(), x, z);
-        fixed cx, cy, cz;
-        placeCamera(subject->m_x, subject->m_y, subject->m_z, subject->m_yaw, cx, cy, cz);
-        PreviewImage view =
-            renderBattlefield(content, cx, cy, cz, subject->m_yaw, subject.get(), cameraWidth, h);
+        const CameraPlace camera = chaseCamera(subject->m_x, subject->m_y, subject->m_z, subject->m_yaw);
+        PreviewImage view = renderBattlefield(content, camera.x, camera.y, camera.z, subject->m_yaw,
+                                              subject.get(), cameraWidth, h);
         pasteImage(result, view, 4 * (w + gap), 0);
     }
     subject->destroyTree();
@@ -304,7 +304,7 @@ int runBattlefield(const Options& o, PreviewContent& content) {
     if (!o.start.empty()) {
         bool west = o.start == "west";
         if (!content.findStart(west, x, z)) return fail("no flat grass in the " + o.start + " start strip");
-        if (!o.hasHeading) heading = west ? 0x2000 : -0x2000;
+        if (!o.hasHeading) heading = startHeading(west);
     } else if (!o.hasX || !o.hasZ) {
         return fail("battlefield wants --x and --z, or --start west|east");
     }
@@ -320,7 +320,10 @@ int runBattlefield(const Options& o, PreviewContent& content) {
         tank->m_yaw = heading;
         if (o.chase) {
             standOnGround(tank.get(), map, x, z);
-            placeCamera(tank->m_x, tank->m_y, tank->m_z, heading, cx, cy, cz);
+            const CameraPlace camera = chaseCamera(tank->m_x, tank->m_y, tank->m_z, heading);
+            cx = camera.x;
+            cy = camera.y;
+            cz = camera.z;
         } else {
             fixed ahead = toFixedUnits(o.ahead);
             standOnGround(tank.get(), map, x + fmul(ahead, fsin(heading)), z - fmul(ahead, fcos(heading)));
