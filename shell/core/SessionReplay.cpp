@@ -25,10 +25,12 @@ void SessionReplay::quit() {
 void SessionReplay::handOn() {
     while (m_next < m_events.size() && !m_events[m_next].isClock())
         applyReplayInput(m_game, m_events[m_next++]);
-    if (m_next >= m_events.size() && !m_stopped) {
-        m_stopped = true;
-        m_stops.stop();
-    }
+}
+
+void SessionReplay::pastTheEnd() {
+    if (m_stopped) return;
+    m_stopped = true;
+    m_stops.stop();
 }
 
 void SessionReplay::leave(const std::string& reason) {
@@ -75,6 +77,7 @@ uint32_t SessionReplay::tickCount() {
         }
         leave("it read the clock where the recording slept");
     }
+    pastTheEnd();
     return m_last;
 }
 
@@ -90,6 +93,7 @@ void SessionReplay::sleep(uint32_t ms) {
         else
             leave("it slept where the recording read the clock");
     }
+    if (!recorded) pastTheEnd();
     platformSleepMilliseconds(ms);
     m_last += ms;
     ++m_sleeps;

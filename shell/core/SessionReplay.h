@@ -20,8 +20,10 @@
 // reading where a sleep was recorded, a sleep of another length), it has left
 // the recorded course: that is said once ("korvane: replay FILE: the game
 // left the recording at frame N: reason"), the game is asked to stop, and the
-// clock goes on from the last reading. When the events run out, the game is
-// asked to stop, as at a key script's end.
+// clock goes on from the last reading. When the events have run out and the
+// game reads the clock or sleeps once more, it is asked to stop, as at a key
+// script's end (a game that ended by itself after its last clock event ends the
+// same way as when it was recorded).
 class SessionReplay : public ClockDriver {
 public:
     // The recorded inputs go to `game`; the replay's own requests to stop (at the
@@ -49,8 +51,10 @@ public:
     bool finished() const { return m_next >= m_events.size(); }
 
 private:
-    // Hands on the inputs up to the next clock event; at the end, stops the game.
+    // Hands on the inputs up to the next clock event.
     void handOn();
+    // The game asked for the clock beyond the recording: stops it (once).
+    void pastTheEnd();
     void leave(const std::string& reason);
     void follow(uint32_t tick);
 

@@ -80,14 +80,15 @@ struct Recorded {
 };
 
 // Records kSession on a data folder whose saved state is `start` (none when empty).
-void record(Recorded& r, const std::vector<int32_t>& start = {}, uint32_t assistsOff = 0) {
+void record(Recorded& r, const std::vector<int32_t>& start = {}, uint32_t assistsOff = 0,
+            const char* keys = kSession) {
     if (!start.empty()) {
         std::array<int32_t, 12> entries{};
         std::copy(start.begin(), start.end(), entries.begin());
         r.data.writeSave(entries);
     }
     const fs::path script = r.files / "session.keys";
-    std::ofstream(script) << kSession;
+    std::ofstream(script) << keys;
     SessionOptions session;
     session.recordPath = r.replay.string();
     session.frameHashesPath = r.hashes.string();
@@ -119,6 +120,23 @@ TEST(Replay, PlaysTheRecordedFramesAndEndsInTheSameSavedState) {
         EXPECT_EQ(r.data.readSave(), std::vector<int32_t>(moved.begin(), moved.end()))
             << "the replay wrote the player's save";
     }
+}
+
+// A game that ends by itself after its last clock reading (Exit chosen from the
+// menu in a mission: it saves and ends without looking at the clock again) ends
+// the same way replayed: the replay's own stop comes only if the game asks for
+// more than was recorded.
+TEST(Replay, AGameThatEndsByItselfEndsTheSameReplayed) {
+    Recorded r;
+    record(r, {}, 0,
+           "3600 press 78\n4200 press 65\n6000 press fire\n8500 press soft\n9000 press soft\n"
+           "10000 press up\n10500 press up\n11000 press select\n12000 stop\n");
+    SessionOptions session;
+    session.replayPath = r.replay.string();
+    session.checkPath = r.hashes.string();
+    session.saveOutPath = (r.files / "replayed.save").string();
+    EXPECT_EQ(play(r.data, session), 0);
+    EXPECT_EQ(readAll(r.files / "replayed.save"), readAll(r.save));
 }
 
 // The assists in force travel with the replay: it plays them whatever the
