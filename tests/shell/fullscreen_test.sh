@@ -29,14 +29,7 @@ start() {
     ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$game" --data "$work/data" "$@" \
       >"$work/game.log" 2>&1 &
     gpid=$!
-    window=
-    for _ in $(seq 600); do
-      window=$(xdotool search --name '^Korvane$' 2>/dev/null | head -n 1)
-      [ -n "$window" ] && break
-      kill -0 "$gpid" 2>/dev/null || break
-      sleep 0.1
-    done
-    [ -n "$window" ] && break
+    wait_for_window && break
     echo "no window ($case); the game said:"
     cat "$work/game.log"
     stop

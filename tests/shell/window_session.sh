@@ -58,11 +58,12 @@ wait_for_game_end() {
   done
 }
 
-# Waits up to thirty seconds for the game $gpid to show its window: its id in
-# $window. Fails when the game ends first or no window shows.
+# Waits up to a minute (a sanitizer build starts slowly) for the game $gpid to
+# show its window: its id in $window. Fails when the game ends first or no
+# window shows.
 wait_for_window() {
   window=
-  for _ in $(seq 300); do
+  for _ in $(seq 600); do
     window=$(xdotool search --name '^Korvane$' 2>/dev/null | head -n 1)
     [ -n "$window" ] && return 0
     kill -0 "$gpid" 2>/dev/null || break

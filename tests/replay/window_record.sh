@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# A session recorded in the real window and replayed headless:
+#
+#   window_record.sh GAME DATA [KEEP]
+#
+# Starts Xvfb, the game in a window on a fresh copy of DATA with --record,
+# --frame-hashes and --save-out, and sends it the keys of sources/window.xdotool
+# with xdotool at their steady pace; the last of them chooses Exit. Then the
+# recording is replayed headless, and its frame hashes and final saved state
+# must be those the window wrote. With KEEP (a path without its ending) the
+# recording is kept as KEEP.replay, KEEP.hashes and KEEP.save. Exit status 77
+# (skipped) when a tool is missing or no X server can run here.
+set -u
+game=$1
+data=$2
+keep=${3:-}
+here=$(cd "$(dirname "$0")" && pwd)
+for tool in Xvfb xdotool; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+. "$here/../shell/window_session.sh"
+cp -r "$data" "$work/data"
+rm -f "$work/data/korvane"
+
+# Starts the recording window; a game that ends before showing its window is
+# started again (three tries in all), so that a display that drops a first
+# client under load does not count against the game.
+for try in 1 2 3; do
+  # Leaks inside the system libraries (X11, SDL) are not ours to report.
+  ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$game" --data "$work/data" --scale 2 \
+    --record "$work/window.replay" --frame-hashes "$work/window.hashes" --save-out "$work/window.save" \
+    >"$work/game.log" 2>&1 &
+  gpid=$!
+  wait_for_window && break
+  echo "try $try: no window"
+  cat "$work/game.log"
+  kill "$gpid" 2>/dev/null
+  wait "$gpid" 2>/dev/null
+  gpid=
+  rm -rf "$work/data"
+  cp -r "$data" "$work/data"
+  rm -f "$work/data/korvane"
+done
+[ -n "$window" ] || { echo "FAIL: no window"; cat "$work/xvfb.log"; exit 1; }
+
+while read -r pause command key; do
+  case $pause in '' | '#'*) continue ;; esac
+  sleep "$pause"
+  # The window is looked up again each time: the renderer may have replaced it.
+  found=$(xdotool search --name '^Korvane$' 2>/dev/null | tail -n 1)
+  [ -n "$found" ] && window=$found
+  xdotool "$command" --window "$window" "$key"
+done <"$here/sources/window.xdotool"
+wait_for_game_end
+if [ "$status" != 0 ]; then
+  echo "FAIL: the window did not end with status 0 after Exit (${status:-still running})"
+  cat "$work/game.log"
+  exit 1
+fi
+for part in replay hashes save; do
+  [ -s "$work/window.$part" ] || { echo "FAIL: the window wrote no window.$part"; cat "$work/game.log"; exit 1; }
+done
+echo "the window played $(wc -l <"$work/window.hashes") frames"
+
+"$game" --headless --data "$data" --replay "$work/window.replay" --check "$work/window.hashes" \
+  --frame-hashes "$work/replayed.hashes" --save-out "$work/replayed.save" >"$work/replay.log" 2>&1
+replayed=$?
+cat "$work/replay.log"
+[ "$replayed" = 0 ] || { echo "FAIL: the headless replay ended with status $replayed"; exit 1; }
+cmp -s "$work/window.hashes" "$work/replayed.hashes" ||
+  { echo "FAIL: the headless replay played $(wc -l <"$work/replayed.hashes") frames, the window $(wc -l <"$work/window.hashes")"; exit 1; }
+# Says which saved states differ, entry by entry.
+show_saves() {
+  for file in "$@"; do echo "  $(od -An -tu2 -w24 "$file" 2>/dev/null)  ${file##*/}"; done
+}
+if ! cmp -s "$work/window.save" "$work/replayed.save"; then
+  echo "FAIL: the headless replay ends with another saved state than the window"
+  show_saves "$work/window.save" "$work/replayed.save"
+  exit 1
+fi
+# The window's own save in its data folder is the state --save-out wrote.
+if ! cmp -s "$work/window.save" "$work/data/korvane"; then
+  echo "FAIL: the window's --save-out differs from the state it saved"
+  show_saves "$work/window.save" "$work/data/korvane"
+  exit 1
+fi
+echo "the headless replay gives the window's frames and saved state"
+if [ -n "$keep" ]; then
+  for part in replay hashes save; do cp "$work/window.$part" "$keep.$part"; done
+  echo "kept $keep.replay, $keep.hashes and $keep.save"
+fi
