@@ -226,7 +226,7 @@ void addReadings(std::vector<ReplayEvent>& events, uint32_t tick, uint32_t n) {
     events.push_back(e);
 }
 
-bool readEvents(Cursor& in, uint32_t tick, std::vector<ReplayEvent>& events) {
+bool readEvents(Cursor& in, uint32_t tick, std::vector<ReplayEvent>& events, bool& cutOff) {
     while (!in.atEnd()) {
         const size_t at = in.at();
         uint8_t tag = 0;
@@ -282,6 +282,7 @@ bool readEvents(Cursor& in, uint32_t tick, std::vector<ReplayEvent>& events) {
             break;
         case kEnd:
             if (!in.atEnd()) return in.fail("bytes after the end mark", in.at());
+            cutOff = false;
             return true;
         default: {
             char reason[40];
@@ -291,7 +292,8 @@ bool readEvents(Cursor& in, uint32_t tick, std::vector<ReplayEvent>& events) {
         }
         events.push_back(e);
     }
-    return true; // no end mark: the recording was cut off, and plays as far as it goes
+    cutOff = true; // no end mark: the recording was cut off, and plays as far as it goes
+    return true;
 }
 
 } // namespace
@@ -452,7 +454,12 @@ bool readReplay(const uint8_t* bytes, size_t size, ReplayHeader& header, std::ve
                 std::string& reason, size_t& offset) {
     Cursor in(bytes, size);
     events.clear();
-    if (readHeader(in, header) && readEvents(in, header.startTick, events)) return true;
+    bool cutOff = false;
+    if (readHeader(in, header) && readEvents(in, header.startTick, events, cutOff)) {
+        reason = cutOff ? "no end mark" : "";
+        offset = cutOff ? size : 0;
+        return true;
+    }
     reason = in.reason();
     offset = in.failedAt();
     return false;
@@ -484,7 +491,13 @@ bool loadReplay(const std::string& path, ReplayHeader& header, std::vector<Repla
     bytes.resize(got);
     std::string reason;
     size_t offset = 0;
-    if (readReplay(bytes.data(), bytes.size(), header, events, reason, offset)) return true;
+    if (readReplay(bytes.data(), bytes.size(), header, events, reason, offset)) {
+        // A cut-off recording (a game ended by force) still plays, but says so.
+        if (!reason.empty())
+            reportProblem("replay", path.c_str(),
+                          (reason + " at offset " + std::to_string(offset) + ": played as far as it goes").c_str());
+        return true;
+    }
     error = reason + " at offset " + std::to_string(offset);
     return false;
 }

@@ -92,10 +92,13 @@ private:
 // newer format: `reason` then says what, and `offset` where (the byte at which
 // the reading stopped). Every count is bounded by the bytes there are; the
 // events are the file's, a run of equal readings as one Tick with its count.
+// A file cut off before its end mark reads as far as it goes: true, with
+// `reason` "no end mark" and `offset` its size (otherwise `reason` is empty).
 bool readReplay(const uint8_t* bytes, size_t size, ReplayHeader& header, std::vector<ReplayEvent>& events,
                 std::string& reason, size_t& offset);
 
 // Reads the replay file at `path`. False after building `error`, the line's
 // reason: "<reason> at offset N" for damage, or why the file cannot be read.
+// A cut-off file is read, with one warning line naming it.
 bool loadReplay(const std::string& path, ReplayHeader& header, std::vector<ReplayEvent>& events,
                 std::string& error);

@@ -186,11 +186,17 @@ TEST(ReplayFile, EveryCutIsReadOrRefusedWithinTheFile) {
     for (size_t n = 0; n < good.size(); ++n) {
         const std::vector<uint8_t> cut(good.begin(), good.begin() + static_cast<long>(n));
         Read r = read(cut);
-        if (!r.ok)
+        if (!r.ok) {
             EXPECT_LE(r.offset, n) << n;
-        else
+        } else {
             EXPECT_LE(r.events.size(), sampleEvents().size()) << n;
+            EXPECT_EQ(r.reason, "no end mark") << n; // said, though played
+            EXPECT_EQ(r.offset, n) << n;
+        }
     }
+    Read whole = read(good);
+    ASSERT_TRUE(whole.ok);
+    EXPECT_EQ(whole.reason, "");
 }
 
 TEST(ReplayFile, ALoadNamesTheFileProblem) {
