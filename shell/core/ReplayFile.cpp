@@ -494,8 +494,9 @@ bool loadReplay(const std::string& path, ReplayHeader& header, std::vector<Repla
     if (readReplay(bytes.data(), bytes.size(), header, events, reason, offset)) {
         // A cut-off recording (a game ended by force) still plays, but says so.
         if (!reason.empty())
-            reportProblem("replay", path.c_str(),
-                          (reason + " at offset " + std::to_string(offset) + ": played as far as it goes").c_str());
+            reportProblem(
+                "replay", path.c_str(),
+                (reason + " at offset " + std::to_string(offset) + ": played as far as it goes").c_str());
         return true;
     }
     error = reason + " at offset " + std::to_string(offset);
