@@ -285,24 +285,48 @@ ScreenVertex TriangleRasterizer::midpoint(const ScreenVertex& p, const ScreenVer
     return m;
 }
 
+namespace {
+// A projected piece's pixel box: the columns and rows its corners round up to.
+struct PieceBox {
+    int32_t colLo, colHi, rowLo, rowHi;
+};
+
+// Whether a piece with every corner projected faces the camera (clockwise on
+// screen, y down) and its box meets columns [left, right) and rows [top, bottom);
+// `box` is set when it does. A piece that fails fills nothing and is not split.
+inline bool frontInside(const ScreenVertex& p1, const ScreenVertex& p2, const ScreenVertex& p3, int32_t left,
+                        int32_t top, int32_t right, int32_t bottom, PieceBox& box) {
+    uint64_t cross =
+        static_cast<uint64_t>(static_cast<int64_t>(wrapSub(p1.sx, p2.sx)) * wrapSub(p3.sy, p2.sy)) -
+        static_cast<uint64_t>(static_cast<int64_t>(wrapSub(p1.sy, p2.sy)) * wrapSub(p3.sx, p2.sx));
+    if (static_cast<int64_t>(cross) >= 0) return false;
+    box.colHi = ceilPixel(std::max({p1.sx, p2.sx, p3.sx}));
+    box.colLo = ceilPixel(std::min({p1.sx, p2.sx, p3.sx}));
+    if (box.colHi == box.colLo || box.colHi < left || box.colLo >= right) return false;
+    box.rowHi = ceilPixel(std::max({p1.sy, p2.sy, p3.sy}));
+    box.rowLo = ceilPixel(std::min({p1.sy, p2.sy, p3.sy}));
+    return box.rowHi != box.rowLo && box.rowHi >= top && box.rowLo < bottom;
+}
+} // namespace
+
+bool TriangleRasterizer::missesClip(const ScreenVertex& p1, const ScreenVertex& p2,
+                                    const ScreenVertex& p3) const {
+    // The whole face's test in drawPieces, with the clip's rows: a band's culled
+    // rows lie inside them, so a face that fails here fails there too.
+    if (p1.invZ == kUnprojected || p2.invZ == kUnprojected || p3.invZ == kUnprojected) return false;
+    PieceBox box;
+    return !frontInside(p1, p2, p3, m_clipLeft, m_clipTop, m_clipRight, m_clipBottom, box);
+}
+
 template <bool kReference>
 void TriangleRasterizer::drawPieces(const ScreenVertex& q1, const ScreenVertex& q2, const ScreenVertex& q3,
                                     int32_t level) {
     ScreenVertex p1 = q1, p2 = q2, p3 = q3;
     for (;; ++level) {
         if (p1.invZ != kUnprojected && p2.invZ != kUnprojected && p3.invZ != kUnprojected) {
-            // Winding: clockwise on screen (y down) is a front face.
-            uint64_t cross =
-                static_cast<uint64_t>(static_cast<int64_t>(wrapSub(p1.sx, p2.sx)) * wrapSub(p3.sy, p2.sy)) -
-                static_cast<uint64_t>(static_cast<int64_t>(wrapSub(p1.sy, p2.sy)) * wrapSub(p3.sx, p2.sx));
-            if (static_cast<int64_t>(cross) >= 0) return;
-
-            int32_t colHi = ceilPixel(std::max({p1.sx, p2.sx, p3.sx}));
-            int32_t colLo = ceilPixel(std::min({p1.sx, p2.sx, p3.sx}));
-            if (colHi == colLo || colHi < m_clipLeft || colLo >= m_clipRight) return;
-            int32_t rowHi = ceilPixel(std::max({p1.sy, p2.sy, p3.sy}));
-            int32_t rowLo = ceilPixel(std::min({p1.sy, p2.sy, p3.sy}));
-            if (rowHi == rowLo || rowHi < m_cullTop || rowLo >= m_cullBottom) return;
+            PieceBox box;
+            if (!frontInside(p1, p2, p3, m_clipLeft, m_cullTop, m_clipRight, m_cullBottom, box)) return;
+            const int32_t colHi = box.colHi, colLo = box.colLo, rowHi = box.rowHi, rowLo = box.rowLo;
 
             if (colHi - colLo <= kMaxFillSpan && rowHi - rowLo <= kMaxFillSpan) {
                 // A piece with no row in the band has nothing to fill here.

@@ -101,6 +101,10 @@ public:
     // whose vertices are all 3.0 or nearer unless small, and splits faces over 64
     // pixels wide or tall into four at the projected edge midpoints, recursively.
     void drawTriangle(const ScreenVertex& p1, const ScreenVertex& p2, const ScreenVertex& p3);
+    // True when drawTriangle draws nothing of this face with the current clip, in
+    // any band: every vertex is projected, and the face is back-facing or its box
+    // is clear of the clip. A face list drawn band by band drops these once.
+    bool missesClip(const ScreenVertex& p1, const ScreenVertex& p2, const ScreenVertex& p3) const;
     // Scan-converts a small triangle: a is the top vertex (smallest sy, ties by
     // smaller sx), b ends its left edge and c its right edge. Top-left fill rule,
     // depth test, one texel per pixel, two-level shade.

@@ -256,31 +256,45 @@ V3dMaterial* faceMaterial(const V3dModel* model, int32_t f) {
     return index >= 0 && index < materialTable.length ? materialTable[index].get() : nullptr;
 }
 
-// Draws every face of a model whose vertices transformModel has just transformed,
-// last face first. Only reads the model, the materials and the vertex buffers, and
-// counts no references, so that several threads can draw bands of one model at once.
-void drawFaces(const V3dModel* model, TriangleRasterizer& raster) {
+// The corners of face f of a model whose vertices transformModel has just transformed.
+void faceCorners(const V3dModel* model, int32_t f, ScreenVertex p[3]) {
     const VertexBuffers& b = vertexBuffers;
     const int16_t* shades = model->shades.data;
+    const int32_t a[3] = {model->corner1[f], model->corner2[f], model->corner3[f]};
+    for (int i = 0; i < 3; ++i) {
+        int32_t r = model->positionOf(a[i]);
+        p[i].x = b.cameraX[r];
+        p[i].y = b.cameraY[r];
+        p[i].z = b.cameraZ[r];
+        p[i].s = static_cast<int32_t>(static_cast<uint32_t>(model->vs[r]) << 15);
+        p[i].t = static_cast<int32_t>(static_cast<uint32_t>(model->vt[r]) << 15);
+        p[i].sx = b.screenX[r];
+        p[i].sy = b.screenY[r];
+        p[i].invZ = b.invZ[r];
+        p[i].shade = shades ? shades[a[i]] * 256 : 0;
+    }
+}
+
+// Draws `count` faces of a model whose vertices transformModel has just
+// transformed, face faceAt(0) first. Only reads the model, the materials and the
+// vertex buffers, and counts no references, so that several threads can draw
+// bands of one model at once.
+template <class FaceAt>
+void drawFaceRun(const V3dModel* model, TriangleRasterizer& raster, int32_t count, FaceAt faceAt) {
     MaterialBinding binding;
-    for (int32_t f = model->corner1.length - 1; f >= 0; --f) {
-        int32_t a[3] = {model->corner1[f], model->corner2[f], model->corner3[f]};
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t f = faceAt(i);
         binding.use(raster, faceMaterial(model, f));
         ScreenVertex p[3];
-        for (int i = 0; i < 3; ++i) {
-            int32_t r = model->positionOf(a[i]);
-            p[i].x = b.cameraX[r];
-            p[i].y = b.cameraY[r];
-            p[i].z = b.cameraZ[r];
-            p[i].s = static_cast<int32_t>(static_cast<uint32_t>(model->vs[r]) << 15);
-            p[i].t = static_cast<int32_t>(static_cast<uint32_t>(model->vt[r]) << 15);
-            p[i].sx = b.screenX[r];
-            p[i].sy = b.screenY[r];
-            p[i].invZ = b.invZ[r];
-            p[i].shade = shades ? shades[a[i]] * 256 : 0;
-        }
+        faceCorners(model, f, p);
         raster.drawTriangle(p[0], p[1], p[2]);
     }
+}
+
+// Draws every face of the model, last face first.
+void drawFaces(const V3dModel* model, TriangleRasterizer& raster) {
+    const int32_t n = model->corner1.length;
+    drawFaceRun(model, raster, n, [n](int32_t i) { return n - 1 - i; });
 }
 } // namespace
 
@@ -312,6 +326,22 @@ void V3dView::drawModel(Vsprite* node, int32_t x0, int32_t y0, int32_t x1, int32
         drawFaces(model, rasterizer);
         return;
     }
+    // The faces that can leave a pixel in the clip, in drawing order: each band
+    // goes over these alone instead of every face (in a narrow clip most are
+    // outside it). Leaving the others out changes no pixel (missesClip).
+    const int32_t faceCount = model->corner1.length;
+    if (m_bandFaces.length < faceCount || !m_bandFaces.data) m_bandFaces = IntArray::create(faceCount);
+    if (!m_bandFaces.data) {
+        drawFaces(model, rasterizer); // no memory for the list: on this thread, face by face
+        return;
+    }
+    int32_t* const kept = m_bandFaces.data;
+    int32_t keptCount = 0;
+    for (int32_t f = faceCount - 1; f >= 0; --f) {
+        ScreenVertex p[3];
+        faceCorners(model, f, p);
+        if (!rasterizer.missesClip(p[0], p[1], p[2])) kept[keptCount++] = f;
+    }
     BandProfile& profile = profileOf(model);
     int32_t edges[RenderWorkers::kMaxThreads + 1];
     cutBands(profile, top, bottom, bands, edges);
@@ -322,7 +352,7 @@ void V3dView::drawModel(Vsprite* node, int32_t x0, int32_t y0, int32_t x1, int32
         const auto start = std::chrono::steady_clock::now();
         TriangleRasterizer raster = rasterizer;
         raster.setRowBand(edges[band], edges[band + 1]);
-        drawFaces(model, raster);
+        drawFaceRun(model, raster, keptCount, [kept](int32_t i) { return kept[i]; });
         seconds[band] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     });
     learnBands(profile, top, bottom, bands, edges, seconds);

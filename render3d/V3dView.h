@@ -77,8 +77,10 @@ public:
     TriangleRasterizer rasterizer;
 
     // Band drawing's limits: a model is drawn in bands only when each band has this
-    // many pixels and rows at least, between its highest and lowest vertex.
-    static constexpr int64_t kMinBandArea = 16384;
+    // many pixels and rows at least, between its highest and lowest vertex. Small
+    // enough that a column of a wipe (20 pixels wide) with the tank in it is shared
+    // out too: the bands go over only the faces that reach the clip.
+    static constexpr int64_t kMinBandArea = 1024;
     static constexpr int32_t kMinBandRows = 16;
 
 private:
@@ -111,6 +113,9 @@ private:
                            const int32_t* edges, const double* seconds);
 
     BandProfile m_profiles[8];
+    // The faces a model drawn in bands keeps for its bands (see drawModel); grows
+    // to the most faces of a model drawn so, and never shrinks.
+    IntArray m_bandFaces;
     uint32_t m_profileClock = 0;
 };
 

@@ -613,12 +613,14 @@ void Vterrain::renderColumns(const IntArray& target, int32_t stride, int32_t hei
 void Vterrain::draw(const IntArray& target, int32_t stride, int32_t height, int32_t x0, int32_t y0,
                     int32_t x1, int32_t y1) {
     if (m_store.data) {
+        bool copied = false;
         if (m_render) {
             int32_t sx0 = x0 - m_left, sy0 = y0 - m_top, sx1 = x1 - m_left, sy1 = y1 - m_top;
             if (sx1 == m_width && sy1 == m_height) m_render = false;
-            renderIntoStore(sx0, sy0, sx1, sy1);
+            const TargetCopy copy{&target, stride, height, x0, y0, x1, y1};
+            copied = renderIntoStore(sx0, sy0, sx1, sy1, &copy);
         }
-        Viewport::draw(target, stride, height, x0, y0, x1, y1);
+        if (!copied) Viewport::draw(target, stride, height, x0, y0, x1, y1);
     } else {
         renderColumns(target, stride, height, x0, y0, x1, y1);
     }
@@ -664,7 +666,7 @@ bool Vterrain::renderAhead() {
     return true;
 }
 
-void Vterrain::renderIntoStore(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+bool Vterrain::renderIntoStore(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const TargetCopy* copy) {
     const int32_t w = m_width, h = m_height;
     const int32_t cx0 = x0 > 0 ? x0 : 0, cx1 = x1 < w ? x1 : w;
     const bool aheadUsable = m_aheadReady.data && m_aheadReady.length == w;
@@ -675,8 +677,19 @@ void Vterrain::renderIntoStore(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
         // Columns rendered now are no longer what the image rendered ahead holds.
         if (aheadUsable && cx0 < cx1) std::fill(m_aheadReady.data + cx0, m_aheadReady.data + cx1, uint8_t{0});
         renderColumns(m_store, w, h, x0, y0, x1, y1);
-        return;
+        return false;
     }
+    // The target's part, copied along with the store when it spans the store's rows
+    // (so that a copied row of the store is a copied row of the target).
+    int32_t tx0 = 0, ty0 = 0, tx1 = 0, ty1 = 0;
+    bool alongside = false;
+    if (copy) {
+        tx0 = copy->x0, ty0 = copy->y0, tx1 = copy->x1, ty1 = copy->y1;
+        alongside = copy->target->data != m_store.data &&
+                    copiedPart(*copy->target, copy->stride, copy->height, tx0, ty0, tx1, ty1) &&
+                    ty0 == m_top && ty1 == m_top + h;
+    }
+    bool allCopied = alongside;
     // Runs of columns, taken from the image or (rendered since, or their top changed)
     // rendered now.
     for (int32_t c = cx0; c < cx1;) {
@@ -687,11 +700,19 @@ void Vterrain::renderIntoStore(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
             // A band's few pixels a row: copied in line rather than by a call each,
             // and its rows shared out among the workers (each row is a page of its own).
             const int32_t n = end - c;
+            // The target's columns of the run, in store columns.
+            const int32_t t0 = alongside ? std::max(c, tx0 - m_left) : 0;
+            const int32_t t1 = alongside ? std::min(end, tx1 - m_left) : 0;
             const auto copyRows = [&](int32_t from, int32_t to) {
                 for (int32_t y = from; y < to; ++y) {
                     int32_t* out = m_store.data + static_cast<ptrdiff_t>(y) * w + c;
                     const int32_t* in = m_ahead.data + static_cast<ptrdiff_t>(y) * w + c;
                     for (int32_t k = 0; k < n; ++k) out[k] = in[k];
+                    if (t0 >= t1) continue;
+                    int32_t* shown =
+                        copy->target->data + static_cast<ptrdiff_t>(y + m_top) * copy->stride + (t0 + m_left);
+                    const int32_t* from0 = m_ahead.data + static_cast<ptrdiff_t>(y) * w + t0;
+                    for (int32_t k = 0; k < t1 - t0; ++k) shown[k] = from0[k];
                 }
             };
             const auto parts = static_cast<int32_t>(
@@ -705,10 +726,14 @@ void Vterrain::renderIntoStore(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
             std::copy(m_aheadTops.data + c, m_aheadTops.data + end, columnTop.data + c);
         } else {
             renderColumns(m_store, w, h, c, 0, end, h);
+            // Copied after all, unless the target holds none of these columns.
+            if (std::max(c, tx0 - m_left) < std::min(end, tx1 - m_left)) allCopied = false;
         }
         std::fill(m_aheadReady.data + c, m_aheadReady.data + end, uint8_t{0});
         c = end;
     }
+    // Target columns outside [cx0, cx1) are copied by draw.
+    return allCopied && tx0 - m_left >= cx0 && tx1 - m_left <= cx1;
 }
 
 void Vterrain::drawPictureChildren(const IntArray& target, int32_t stride, int32_t height, int32_t x0,

@@ -71,7 +71,15 @@ private:
     // when the first band asks, as long as nothing the ground depends on has changed
     // since: each column is what rendering that band would draw. Any other render
     // takes the columns it draws out of the image rendered ahead.
-    void renderIntoStore(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+    //
+    // With `copy` (a target rectangle as draw is given it), columns taken from the
+    // image are copied into the target too, in the same pass: true when that copied
+    // all of what draw would copy, which then need not copy the store again.
+    struct TargetCopy {
+        const IntArray* target;
+        int32_t stride, height, x0, y0, x1, y1;
+    };
+    bool renderIntoStore(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const TargetCopy* copy = nullptr);
     // Renders every column into m_ahead (false when it cannot: no memory, or a map
     // whose lookups depend on the order of the walk).
     bool renderAhead();

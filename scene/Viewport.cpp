@@ -36,13 +36,7 @@ Viewport::~Viewport() {
 void Viewport::draw(const IntArray& target, int32_t w, int32_t h, int32_t x0, int32_t y0, int32_t x1,
                     int32_t y1) {
     std::lock_guard lock(m_storeLock);
-    if (!m_store.data || !target.data || w <= 0) return;
-    // Only what both the store and the target hold.
-    x0 = std::max({x0, m_left, 0});
-    y0 = std::max({y0, m_top, 0});
-    x1 = std::min({x1, m_right, m_left + m_width, w});
-    y1 = std::min({y1, m_bottom, m_top + m_height, h, target.length / w});
-    if (x0 >= x1 || y0 >= y1) return;
+    if (!copiedPart(target, w, h, x0, y0, x1, y1)) return;
     const auto copyRows = [&](int32_t from, int32_t to) {
         for (int32_t y = from; y < to; ++y)
             std::memmove(target.data + static_cast<int64_t>(y) * w + x0,
@@ -62,6 +56,17 @@ void Viewport::draw(const IntArray& target, int32_t w, int32_t h, int32_t x0, in
     renderWorkers->run(bands, [&](int32_t, int32_t band) {
         copyRows(y0 + (y1 - y0) * band / bands, y0 + (y1 - y0) * (band + 1) / bands);
     });
+}
+
+bool Viewport::copiedPart(const IntArray& target, int32_t w, int32_t h, int32_t& x0, int32_t& y0, int32_t& x1,
+                          int32_t& y1) const {
+    if (!m_store.data || !target.data || w <= 0) return false;
+    // Only what both the store and the target hold.
+    x0 = std::max({x0, m_left, 0});
+    y0 = std::max({y0, m_top, 0});
+    x1 = std::min({x1, m_right, m_left + m_width, w});
+    y1 = std::min({y1, m_bottom, m_top + m_height, h, target.length / w});
+    return x0 < x1 && y0 < y1;
 }
 
 void Viewport::invalidate(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {

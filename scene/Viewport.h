@@ -141,6 +141,11 @@ public:
     static constexpr int32_t kHeldKeyLimit = kDigit9;
 
 protected:
+    // Clips target rectangle (x0, y0, x1, y1) in place to what draw copies into a
+    // target w wide and h high: inside this viewport's bounds, its store and the
+    // target. False when nothing is left (or there is no store or target).
+    bool copiedPart(const IntArray& target, int32_t w, int32_t h, int32_t& x0, int32_t& y0, int32_t& x1,
+                    int32_t& y1) const;
     // Draws the node tree into the store for one rectangle (the store must be
     // locked by the caller).
     void drawTreeInto(int32_t x0, int32_t y0, int32_t x1, int32_t y1);

@@ -512,6 +512,25 @@ TEST_F(FastMatchesReference, AFaceDrawnInBandsCoversWhatItCoversWhole) {
     }
 }
 
+TEST_F(FastMatchesReference, AFaceThatMissesTheClipDrawsNothingInAnyBand) {
+    // The 3D view leaves such faces out of the list its bands go over: drawn anyway,
+    // whole or band by band, they neither fill nor split anything.
+    startProjectedTwins(240, 320);
+    int32_t missed = 0;
+    for (int i = 0; i < 4000; ++i) {
+        ScreenVertex p[3];
+        randomFaceLookAndClip(p, 240, 320);
+        if (!fast.missesClip(p[0], p[1], p[2])) continue;
+        ++missed;
+        const uint64_t fills = fast.fillCount() + ref.fillCount(),
+                       splits = fast.splitCount() + ref.splitCount();
+        drawWholeAndInBands(p, 320);
+        ASSERT_EQ(fast.fillCount() + ref.fillCount(), fills) << "face " << i;
+        ASSERT_EQ(fast.splitCount() + ref.splitCount(), splits) << "face " << i;
+    }
+    EXPECT_GT(missed, 400);
+}
+
 TEST_F(FastMatchesReference, OnRandomFillsWithAnyVertexOrder) {
     // fillTriangle itself, including orders drawTriangle never passes and steep or sliver shapes.
     const int32_t w = 80, h = 70;

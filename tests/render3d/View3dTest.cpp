@@ -222,7 +222,8 @@ TEST_F(View3d, APicture2UnitsAheadIsHiddenAndFartherOnesArePlaced) {
 // Cubes of every size and turn around a camera, some of them across the near plane
 // (pieces split without a clip test), on a 320 x 480 view with render workers of
 // `threads` threads (1: none); a textured material on some faces. Returns the frame
-// and depth buffer after a full flush and after flushes of a few seeded rectangles.
+// and depth buffer after a full flush, flushes of a few seeded rectangles and of
+// seeded columns as narrow as a wipe's.
 std::pair<std::vector<int32_t>, std::vector<int16_t>> drawCubes(uint32_t seed, int32_t threads) {
     initRuntime();
     Ref<V3dModel> cube = makeCube();
@@ -264,6 +265,18 @@ std::pair<std::vector<int32_t>, std::vector<int16_t>> drawCubes(uint32_t seed, i
         for (Vsprite* n = view->m_firstChild.get(); n; n = n->m_next.get()) n->m_yaw += 0x321;
         const int32_t x0 = between(0, 300), y0 = between(0, 440);
         view->invalidate(x0, y0, between(x0 + 1, 320), between(y0 + 1, 480));
+        view->flush();
+    }
+    // Columns 20 pixels wide from top to bottom, as a wipe draws them, each cleared
+    // first so that it is drawn afresh.
+    for (int32_t x0 = between(0, 19); x0 < 320; x0 += 20 * between(1, 3)) {
+        const int32_t x1 = std::min(x0 + 20, 320);
+        for (int32_t y = 0; y < 480; ++y) {
+            std::fill(&view->m_store[y * 320 + x0], &view->m_store[y * 320 + x1],
+                      static_cast<int32_t>(0xFF000000u));
+            std::fill(&view->depthBuffer[y * 320 + x0], &view->depthBuffer[y * 320 + x1], int16_t{0});
+        }
+        view->invalidate(x0, 0, x1, 480);
         view->flush();
     }
     std::pair<std::vector<int32_t>, std::vector<int16_t>> drawn{
