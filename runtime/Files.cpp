@@ -183,3 +183,29 @@ long bytesLeft(std::FILE* file) {
     std::fseek(file, here, SEEK_SET);
     return end < here ? -1 : end - here;
 }
+
+bool readRegularFile(const char* path, long limit, const char* tooLarge, std::string& bytes,
+                     std::string& whyNot) {
+    const char* why = nullptr;
+    std::FILE* file = openRegularFile(path, &why);
+    if (!file) {
+        whyNot = why ? why : "cannot be read";
+        return false;
+    }
+    const long size = bytesLeft(file);
+    if (size < 0 || size > limit) {
+        std::fclose(file);
+        whyNot = size < 0 ? "cannot tell its size" : tooLarge;
+        return false;
+    }
+    bytes.assign(static_cast<size_t>(size), '\0');
+    errno = 0;
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
+        whyNot = errno ? systemReason(errno) : "read failed";
+        return false;
+    }
+    return true;
+}

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "runtime/String.h"
 
@@ -59,3 +60,10 @@ const char* systemReason(int error);
 // The bytes from the file's read position to its end, the position kept; -1 when
 // the file cannot tell. Readers cap the lengths a file claims by it.
 long bytesLeft(std::FILE* file);
+
+// Reads the whole file at `path`, opened as openRegularFile opens it, into `bytes`
+// when it holds at most `limit` bytes. False otherwise, with `whyNot` the reason:
+// openRegularFile's, "cannot tell its size", `tooLarge` for a file over the
+// limit, or the read's system error.
+bool readRegularFile(const char* path, long limit, const char* tooLarge, std::string& bytes,
+                     std::string& whyNot);

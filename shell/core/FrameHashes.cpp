@@ -54,27 +54,8 @@ bool FrameHashes::parse(const std::string& text, std::vector<uint64_t>& hashes, 
 
 bool FrameHashes::loadExpected(const std::string& path, std::string& why) {
     m_expectedPath = path;
-    const char* reason = nullptr;
-    std::FILE* file = openRegularFile(path.c_str(), &reason);
-    if (!file) {
-        why = reason ? reason : "cannot be read";
-        return false;
-    }
-    const long size = bytesLeft(file);
-    if (size < 0 || size > kHashFileLimit) {
-        std::fclose(file);
-        why = size < 0 ? "cannot tell its size" : "too large";
-        return false;
-    }
-    std::string text(static_cast<size_t>(size), '\0');
-    errno = 0;
-    text.resize(std::fread(text.data(), 1, text.size(), file));
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) {
-        why = errno ? systemReason(errno) : "read failed";
-        return false;
-    }
+    std::string text;
+    if (!readRegularFile(path.c_str(), kHashFileLimit, "too large", text, why)) return false;
     if (!parse(text, m_expected, why)) return false;
     m_checking = true;
     return true;

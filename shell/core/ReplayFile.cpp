@@ -467,31 +467,14 @@ bool readReplay(const uint8_t* bytes, size_t size, ReplayHeader& header, std::ve
 
 bool loadReplay(const std::string& path, ReplayHeader& header, std::vector<ReplayEvent>& events,
                 std::string& error) {
-    const char* why = nullptr;
-    std::FILE* file = openRegularFile(path.c_str(), &why);
-    if (!file) {
-        error = why ? why : "cannot be read";
+    std::string bytes;
+    if (!readRegularFile(path.c_str(), kReplayFileLimit, "larger than a replay can be (256 MB)", bytes,
+                         error))
         return false;
-    }
-    const long size = bytesLeft(file);
-    if (size < 0 || size > kReplayFileLimit) {
-        std::fclose(file);
-        error = size < 0 ? "cannot tell its size" : "larger than a replay can be (256 MB)";
-        return false;
-    }
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    errno = 0;
-    const size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
-    const bool readFailed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (readFailed) {
-        error = errno ? systemReason(errno) : "read failed";
-        return false;
-    }
-    bytes.resize(got);
     std::string reason;
     size_t offset = 0;
-    if (readReplay(bytes.data(), bytes.size(), header, events, reason, offset)) {
+    if (readReplay(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), header, events, reason,
+                   offset)) {
         // A cut-off recording (a game ended by force) still plays, but says so.
         if (!reason.empty())
             reportProblem(
