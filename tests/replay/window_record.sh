@@ -19,42 +19,77 @@ for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 . "$here/../shell/window_session.sh"
-cp -r "$data" "$work/data"
-rm -f "$work/data/korvane"
 
-# Starts the recording window; a game that ends before showing its window is
-# started again (three tries in all), so that a display that drops a first
-# client under load does not count against the game.
-for try in 1 2 3; do
+# Starts a fresh copy of the data folder.
+fresh_data() {
+  rm -rf "$work/data"
+  cp -r "$data" "$work/data"
+  rm -f "$work/data/korvane"
+}
+
+# Plays one recorded window session: starts the game, sends it the keys at
+# their pace and waits for it to end. Status 0 when it ended with status 0
+# after Exit; 1 when no window showed; 2 when it ended otherwise, or was still
+# running and ended on SIGTERM (the keys met other screens than meant); 3 when
+# it did not even end on SIGTERM (a hang, never to be played again).
+record_session() {
+  fresh_data
   # Leaks inside the system libraries (X11, SDL) are not ours to report.
   ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$game" --data "$work/data" --scale 2 \
     --record "$work/window.replay" --frame-hashes "$work/window.hashes" --save-out "$work/window.save" \
     >"$work/game.log" 2>&1 &
   gpid=$!
-  wait_for_window && break
-  echo "try $try: no window"
-  cat "$work/game.log"
-  kill "$gpid" 2>/dev/null
-  wait "$gpid" 2>/dev/null
-  gpid=
-  rm -rf "$work/data"
-  cp -r "$data" "$work/data"
-  rm -f "$work/data/korvane"
-done
-[ -n "$window" ] || { echo "FAIL: no window"; cat "$work/xvfb.log"; exit 1; }
+  wait_for_window || return 1
+  while read -r pause command key; do
+    case $pause in '' | '#'*) continue ;; esac
+    sleep "$pause"
+    # The window is looked up again each time: the renderer may have replaced it.
+    found=$(xdotool search --name '^Korvane$' 2>/dev/null | tail -n 1)
+    [ -n "$found" ] && window=$found
+    xdotool "$command" --window "$window" "$key"
+  done <"$here/sources/window.xdotool"
+  wait_for_game_end
+  [ "$status" = 0 ] && return 0
+  [ -n "$status" ] && return 2
+  echo "the game still runs after the keys, $(wc -l <"$work/window.hashes" 2>/dev/null || echo no) frames in; SIGTERM"
+  kill -TERM "$gpid" 2>/dev/null
+  wait_for_game_end
+  [ -n "$status" ] && return 2
+  return 3
+}
 
-while read -r pause command key; do
-  case $pause in '' | '#'*) continue ;; esac
-  sleep "$pause"
-  # The window is looked up again each time: the renderer may have replaced it.
-  found=$(xdotool search --name '^Korvane$' 2>/dev/null | tail -n 1)
-  [ -n "$found" ] && window=$found
-  xdotool "$command" --window "$window" "$key"
-done <"$here/sources/window.xdotool"
-wait_for_game_end
-if [ "$status" != 0 ]; then
-  echo "FAIL: the window did not end with status 0 after Exit (${status:-still running})"
+# The keys go at a fixed pace, so on a loaded machine one can reach a screen
+# before or after the one it was meant for, and the session then ends elsewhere
+# than at Exit; a display under load can also drop a first client. Either way
+# the session is played again, three tries in all: a game that never leaves
+# by Exit, or never shows its window, fails every try.
+for try in 1 2 3; do
+  record_session
+  outcome=$?
+  [ "$outcome" = 0 ] && break
+  if [ "$outcome" = 3 ]; then
+    echo "FAIL: the window hangs: it ended neither after Exit nor on SIGTERM"
+    cat "$work/game.log"
+    exit 1
+  fi
+  if [ "$outcome" = 1 ]; then
+    echo "try $try: no window"
+  else
+    echo "try $try: the session did not end with status 0 at Exit"
+  fi
   cat "$work/game.log"
+  if [ -n "$gpid" ]; then
+    kill "$gpid" 2>/dev/null
+    wait "$gpid" 2>/dev/null
+    gpid=
+  fi
+done
+if [ "$outcome" = 1 ]; then
+  echo "FAIL: no window"
+  cat "$work/xvfb.log"
+  exit 1
+elif [ "$outcome" != 0 ]; then
+  echo "FAIL: the window did not end with status 0 after Exit in three tries"
   exit 1
 fi
 for part in replay hashes save; do
