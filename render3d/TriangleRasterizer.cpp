@@ -372,36 +372,51 @@ void TriangleRasterizer::drawPieces(const ScreenVertex& q1, const ScreenVertex& 
     }
 }
 
-void TriangleRasterizer::cullFor(const ScreenVertex& p1, const ScreenVertex& p2, const ScreenVertex& p3) {
-    m_cullTop = m_clipTop;
-    m_cullBottom = m_clipBottom;
-    if (m_bandTop <= m_clipTop && m_bandBottom >= m_clipBottom) return;
-    // A tame face: every vertex in front, and each piece at split level k at most
-    // (f + S) L / (2^k zmin) pixels across, where L bounds the face's edges in
-    // camera space (the sum of the axis differences), zmin is its nearest vertex
-    // and S its farthest vertex from the screen centre, in pixels (a piece projects
-    // inside the face's projection). When that is 4096 / 2^k, the pieces are filled
-    // by level 6 at the latest, with a factor 2 to spare: under 5500 splits, far
-    // from the limit in either case.
+bool TriangleRasterizer::isTame(const ScreenVertex& p1, const ScreenVertex& p2,
+                                const ScreenVertex& p3) const {
+    // Every vertex in front, and each piece at split level k at most (f + S) L /
+    // (2^k zmin) pixels across, where L bounds the face's edges in camera space
+    // (the sum of the axis differences), zmin is its nearest vertex and S its
+    // farthest vertex from the screen centre, in pixels (a piece projects inside
+    // the face's projection). When that is 4096 / 2^k, the pieces are filled by
+    // level 6 at the latest, with a factor 2 to spare: under 5500 splits, far from
+    // the limit in either case.
     const ScreenVertex* v[3] = {&p1, &p2, &p3};
     int64_t edge = 0, reach = 0;
     fixed nearest = 0x7FFFFFFF;
     for (int i = 0; i < 3; ++i) {
         const ScreenVertex& a = *v[i];
         const ScreenVertex& b = *v[(i + 1) % 3];
-        if (a.invZ == kUnprojected) return;
+        if (a.invZ == kUnprojected) return false;
         edge = std::max(edge, std::abs(int64_t{a.x} - b.x) + std::abs(int64_t{a.y} - b.y) +
                                   std::abs(int64_t{a.z} - b.z));
         reach = std::max({reach, std::abs(int64_t{a.sx} - m_centreX), std::abs(int64_t{a.sy} - m_centreY)});
         nearest = std::min(nearest, a.z);
     }
     const int64_t across = (int64_t{m_focalLength} + (reach >> 15) + 1) * edge;
-    if (nearest <= 0 || across > int64_t{4096} * nearest) return;
+    return nearest > 0 && across <= int64_t{4096} * nearest;
+}
+
+void TriangleRasterizer::cullFor(const ScreenVertex& p1, const ScreenVertex& p2, const ScreenVertex& p3) {
+    m_cullTop = m_clipTop;
+    m_cullBottom = m_clipBottom;
+    if (m_bandTop <= m_clipTop && m_bandBottom >= m_clipBottom) return;
+    if (!isTame(p1, p2, p3)) return;
     // A piece grows past its parent's box by a fraction of a pixel at most (the
     // rounding of projected midpoints): culled this far from the band, nothing of
     // it reaches the band.
     m_cullTop = std::max(m_clipTop, m_bandTop - kBandCullMargin);
     m_cullBottom = std::min(m_clipBottom, m_bandBottom + kBandCullMargin);
+}
+
+bool TriangleRasterizer::bandReach(const ScreenVertex& p1, const ScreenVertex& p2, const ScreenVertex& p3,
+                                   int32_t& top, int32_t& bottom) const {
+    if (!isTame(p1, p2, p3)) return false;
+    // drawPieces's first test, with the rows cullFor gives a band: the whole face
+    // fails it in a band more than kBandCullMargin rows clear of its box.
+    top = ceilPixel(std::min({p1.sy, p2.sy, p3.sy})) - kBandCullMargin;
+    bottom = ceilPixel(std::max({p1.sy, p2.sy, p3.sy})) + kBandCullMargin + 1;
+    return true;
 }
 
 template <bool kReference>

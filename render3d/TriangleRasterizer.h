@@ -105,6 +105,14 @@ public:
     // any band: every vertex is projected, and the face is back-facing or its box
     // is clear of the clip. A face list drawn band by band drops these once.
     bool missesClip(const ScreenVertex& p1, const ScreenVertex& p2, const ScreenVertex& p3) const;
+    // The rows [top, bottom) outside which a face leaves nothing in a band: drawn
+    // with a row band that does not meet them (and is not the whole clip), the
+    // face fills no pixel, so a face list drawn band by band may leave it out
+    // there. False, with top and bottom untouched, when no such rows hold (some
+    // vertex is not projected, or the face is not tame: see cullFor), and every
+    // band must draw the face.
+    bool bandReach(const ScreenVertex& p1, const ScreenVertex& p2, const ScreenVertex& p3, int32_t& top,
+                   int32_t& bottom) const;
     // Scan-converts a small triangle: a is the top vertex (smallest sy, ties by
     // smaller sx), b ends its left edge and c its right edge. Top-left fill rule,
     // depth test, one texel per pixel, two-level shade.
@@ -154,6 +162,9 @@ private:
     // The rows whose pieces drawPieces splits and fills: the clip's, or near the
     // band for a tame face (see setRowBand).
     void cullFor(const ScreenVertex& p1, const ScreenVertex& p2, const ScreenVertex& p3);
+    // Whether a face's pieces stay small enough, split after split, that culling
+    // them by rows far from the band changes no pixel (see cullFor).
+    bool isTame(const ScreenVertex& p1, const ScreenVertex& p2, const ScreenVertex& p3) const;
     // The rows filling writes: the clip's, within the band.
     int32_t fillTop() const { return m_clipTop > m_bandTop ? m_clipTop : m_bandTop; }
     int32_t fillBottom() const { return m_clipBottom < m_bandBottom ? m_clipBottom : m_bandBottom; }

@@ -275,26 +275,20 @@ void faceCorners(const V3dModel* model, int32_t f, ScreenVertex p[3]) {
     }
 }
 
-// Draws `count` faces of a model whose vertices transformModel has just
-// transformed, face faceAt(0) first. Only reads the model, the materials and the
-// vertex buffers, and counts no references, so that several threads can draw
-// bands of one model at once.
-template <class FaceAt>
-void drawFaceRun(const V3dModel* model, TriangleRasterizer& raster, int32_t count, FaceAt faceAt) {
-    MaterialBinding binding;
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t f = faceAt(i);
-        binding.use(raster, faceMaterial(model, f));
-        ScreenVertex p[3];
-        faceCorners(model, f, p);
-        raster.drawTriangle(p[0], p[1], p[2]);
-    }
+// Draws face f of a model whose vertices transformModel has just transformed.
+// Only reads the model, the materials and the vertex buffers, and counts no
+// references, so that several threads can draw bands of one model at once.
+void drawFace(const V3dModel* model, TriangleRasterizer& raster, MaterialBinding& binding, int32_t f) {
+    binding.use(raster, faceMaterial(model, f));
+    ScreenVertex p[3];
+    faceCorners(model, f, p);
+    raster.drawTriangle(p[0], p[1], p[2]);
 }
 
 // Draws every face of the model, last face first.
 void drawFaces(const V3dModel* model, TriangleRasterizer& raster) {
-    const int32_t n = model->corner1.length;
-    drawFaceRun(model, raster, n, [n](int32_t i) { return n - 1 - i; });
+    MaterialBinding binding;
+    for (int32_t f = model->corner1.length - 1; f >= 0; --f) drawFace(model, raster, binding, f);
 }
 } // namespace
 
@@ -326,11 +320,18 @@ void V3dView::drawModel(Vsprite* node, int32_t x0, int32_t y0, int32_t x1, int32
         drawFaces(model, rasterizer);
         return;
     }
-    // The faces that can leave a pixel in the clip, in drawing order: each band
-    // goes over these alone instead of every face (in a narrow clip most are
-    // outside it). Leaving the others out changes no pixel (missesClip).
+    // The faces that can leave a pixel in the clip, in drawing order, each with the
+    // rows it can reach: each band goes over these alone instead of every face (in
+    // a narrow clip most are outside it), and skips those clear of its rows.
+    // Leaving them out changes no pixel (missesClip, bandReach).
     const int32_t faceCount = model->corner1.length;
-    if (m_bandFaces.length < faceCount || !m_bandFaces.data) m_bandFaces = IntArray::create(faceCount);
+    constexpr int32_t kStep = 3; // face, first row, row after the last
+    if (faceCount > INT32_MAX / kStep) {
+        drawFaces(model, rasterizer);
+        return;
+    }
+    if (m_bandFaces.length < kStep * faceCount || !m_bandFaces.data)
+        m_bandFaces = IntArray::create(kStep * faceCount);
     if (!m_bandFaces.data) {
         drawFaces(model, rasterizer); // no memory for the list: on this thread, face by face
         return;
@@ -340,7 +341,12 @@ void V3dView::drawModel(Vsprite* node, int32_t x0, int32_t y0, int32_t x1, int32
     for (int32_t f = faceCount - 1; f >= 0; --f) {
         ScreenVertex p[3];
         faceCorners(model, f, p);
-        if (!rasterizer.missesClip(p[0], p[1], p[2])) kept[keptCount++] = f;
+        if (rasterizer.missesClip(p[0], p[1], p[2])) continue;
+        int32_t* entry = kept + kStep * keptCount++;
+        entry[0] = f;
+        entry[1] = INT32_MIN;
+        entry[2] = INT32_MAX;
+        rasterizer.bandReach(p[0], p[1], p[2], entry[1], entry[2]);
     }
     BandProfile& profile = profileOf(model);
     int32_t edges[RenderWorkers::kMaxThreads + 1];
@@ -351,8 +357,11 @@ void V3dView::drawModel(Vsprite* node, int32_t x0, int32_t y0, int32_t x1, int32
     renderWorkers->run(bands, [&](int32_t, int32_t band) {
         const auto start = std::chrono::steady_clock::now();
         TriangleRasterizer raster = rasterizer;
-        raster.setRowBand(edges[band], edges[band + 1]);
-        drawFaceRun(model, raster, keptCount, [kept](int32_t i) { return kept[i]; });
+        const int32_t bandTop = edges[band], bandBottom = edges[band + 1];
+        raster.setRowBand(bandTop, bandBottom);
+        MaterialBinding binding;
+        for (const int32_t* entry = kept; entry < kept + kStep * keptCount; entry += kStep)
+            if (entry[1] < bandBottom && entry[2] > bandTop) drawFace(model, raster, binding, entry[0]);
         seconds[band] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     });
     learnBands(profile, top, bottom, bands, edges, seconds);

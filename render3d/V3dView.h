@@ -113,8 +113,9 @@ private:
                            const int32_t* edges, const double* seconds);
 
     BandProfile m_profiles[8];
-    // The faces a model drawn in bands keeps for its bands (see drawModel); grows
-    // to the most faces of a model drawn so, and never shrinks.
+    // The faces a model drawn in bands keeps for its bands, three entries each: the
+    // face and the rows it can reach (see drawModel). Grows to the most faces of a
+    // model drawn so, and never shrinks.
     IntArray m_bandFaces;
     uint32_t m_profileClock = 0;
 };

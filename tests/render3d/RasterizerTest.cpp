@@ -531,6 +531,44 @@ TEST_F(FastMatchesReference, AFaceThatMissesTheClipDrawsNothingInAnyBand) {
     EXPECT_GT(missed, 400);
 }
 
+TEST_F(FastMatchesReference, AFaceLeavesNothingInABandClearOfTheRowsItReaches) {
+    // The 3D view's bands skip a face whose reach misses their rows: drawn there
+    // anyway, it neither fills nor splits anything.
+    for (auto [w, h] : {std::pair{240, 320}, std::pair{960, 1280}}) {
+        startProjectedTwins(w, h);
+        int32_t checked = 0, unbounded = 0;
+        for (int i = 0; i < 4000; ++i) {
+            ScreenVertex p[3];
+            randomFaceLookAndClip(p, w, h);
+            int32_t top = 0, bottom = 0;
+            if (!fast.bandReach(p[0], p[1], p[2], top, bottom)) {
+                ++unbounded;
+                continue;
+            }
+            ASSERT_LT(top, bottom);
+            // A band above the reach, or below it, inside the clip and not all of it.
+            const bool above = rng() % 2 == 0;
+            const int32_t lo = above ? fast.clipTop() : std::max(bottom - 1, fast.clipTop()) + 1;
+            const int32_t hi = above ? std::min(top + 1, fast.clipBottom()) - 1 : fast.clipBottom();
+            if (lo >= hi) continue;
+            const int32_t bandTop = range(lo, hi - 1), bandBottom = above ? range(bandTop + 1, hi) : hi;
+            if (bandTop <= fast.clipTop() && bandBottom >= fast.clipBottom()) continue;
+            ASSERT_TRUE(bandBottom <= top || bandTop >= bottom);
+            ++checked;
+            const uint64_t fills = fast.fillCount(), splits = fast.splitCount();
+            fast.setRowBand(bandTop, bandBottom);
+            fast.drawTriangle(p[0], p[1], p[2]);
+            fast.setRowBand(0, h);
+            ASSERT_EQ(fast.fillCount(), fills) << "face " << i << " in rows " << bandTop << "-" << bandBottom;
+            ASSERT_EQ(fast.splitCount(), splits) << "face " << i;
+        }
+        EXPECT_GT(checked, 400);
+        EXPECT_GT(unbounded, 100); // faces cut by the near plane, or too large to be tame
+        // Nothing drawn in a band clear of its face: the frame is untouched.
+        expectIdenticalFrames();
+    }
+}
+
 TEST_F(FastMatchesReference, OnRandomFillsWithAnyVertexOrder) {
     // fillTriangle itself, including orders drawTriangle never passes and steep or sliver shapes.
     const int32_t w = 80, h = 70;
