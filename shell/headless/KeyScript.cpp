@@ -90,29 +90,8 @@ bool KeyScript::parse(const std::string& text, std::string& error) {
 
 bool KeyScript::load(const char* path, std::string& error) {
     m_events.clear();
-    const char* why = nullptr;
-    std::FILE* file = openRegularFile(path, &why);
-    if (!file) {
-        error = why;
-        return false;
-    }
     std::string text;
-    char block[65536];
-    size_t got = 0;
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0) {
-        if (text.size() + got > kMaxBytes) {
-            std::fclose(file);
-            error = "larger than " + std::to_string(kMaxBytes >> 20) + " MiB";
-            return false;
-        }
-        text.append(block, got);
-    }
-    const bool failed = std::ferror(file) != 0;
-    const int cause = errno;
-    std::fclose(file);
-    if (failed) {
-        error = std::string("cannot read: ") + systemReason(cause);
-        return false;
-    }
+    const std::string tooLarge = "larger than " + std::to_string(kMaxBytes >> 20) + " MiB";
+    if (!readRegularFile(path, static_cast<long>(kMaxBytes), tooLarge.c_str(), text, error)) return false;
     return parse(text, error);
 }

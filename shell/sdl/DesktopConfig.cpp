@@ -275,22 +275,8 @@ bool DesktopConfig::load(const std::string& path, KeyMap& keys, std::vector<std:
         std::ofstream out(path);
         if (out) out << defaultText();
     }
-    const char* why = nullptr;
-    std::FILE* file = openRegularFile(path.c_str(), &why);
-    if (!file) {
-        whyNot = why;
-        return false;
-    }
-    const long size = bytesLeft(file);
-    if (size < 0 || size > kMaxBytes) {
-        std::fclose(file);
-        whyNot = size < 0 ? "cannot tell its size" : "larger than 1 MiB";
-        return false;
-    }
-    std::string text(static_cast<size_t>(size), '\0');
-    const size_t got = std::fread(text.data(), 1, text.size(), file);
-    std::fclose(file);
-    text.resize(got);
+    std::string text;
+    if (!readRegularFile(path.c_str(), kMaxBytes, "larger than 1 MiB", text, whyNot)) return false;
     parse(text, path, keys, problems);
     return true;
 }
