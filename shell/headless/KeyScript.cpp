@@ -1,8 +1,6 @@
 #include "shell/headless/KeyScript.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 

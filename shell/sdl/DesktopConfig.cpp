@@ -1,6 +1,5 @@
 #include "shell/sdl/DesktopConfig.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
