@@ -126,14 +126,19 @@ struct CommandLine {
 
 // Which kind of run an option belongs to.
 enum class Scope { Both, Window, Headless };
+// Whether an option can go with --replay: a replay brings its own size, device,
+// sound, seed, input and assists, so the options that set them are refused.
+enum class WithReplay { Taken, Refused };
 
 // One option: its name, what its value is (null when it takes none; a missing
-// value is said as "needs ..."), which runs take it, and what it sets.
+// value is said as "needs ..."), which runs take it, what it sets, and whether it
+// can go with --replay.
 struct Option {
     const char* name;
     const char* needs;
     Scope scope;
     void (*apply)(CommandLine& line, const char* option, const char* value);
+    WithReplay withReplay = WithReplay::Taken;
 };
 
 void applySize(CommandLine& line, const char* option, const char* value) {
@@ -194,16 +199,17 @@ const Option kOptions[] = {
          line.headless.dataFolder = v;
          line.dataGiven = true;
      }},
-    {"--size", "WxH", Scope::Both, applySize},
-    {"--device", "pocketpc, smartphone or qwerty", Scope::Both, applyDevice},
+    {"--size", "WxH", Scope::Both, applySize, WithReplay::Refused},
+    {"--device", "pocketpc, smartphone or qwerty", Scope::Both, applyDevice, WithReplay::Refused},
     {"--mute", nullptr, Scope::Both,
-     [](CommandLine& line, const char*, const char*) { line.headless.mute = true; }},
+     [](CommandLine& line, const char*, const char*) { line.headless.mute = true; }, WithReplay::Refused},
     {"--threads", "a number", Scope::Both, applyThreads},
     {"--classic", nullptr, Scope::Both,
      [](CommandLine& line, const char*, const char*) {
          line.headless.assistsOff = line.window.assistsOff = Assists::kAll;
-     }},
-    {"--no-assist", "banner, sight, advance or panel", Scope::Both, applyNoAssist},
+     },
+     WithReplay::Refused},
+    {"--no-assist", "banner, sight, advance or panel", Scope::Both, applyNoAssist, WithReplay::Refused},
     {"--scale", "a number", Scope::Window,
      [](CommandLine& line, const char* o, const char* v) {
          line.window.scale = static_cast<int32_t>(numberValue(o, v, 1, 16));
@@ -215,9 +221,11 @@ const Option kOptions[] = {
     {"--seed", "a number", Scope::Headless,
      [](CommandLine& line, const char* o, const char* v) {
          line.headless.seed = static_cast<uint32_t>(numberValue(o, v, 0, 0xFFFFFFFFLL));
-     }},
+     },
+     WithReplay::Refused},
     {"--script", "a file", Scope::Headless,
-     [](CommandLine& line, const char*, const char* v) { line.headless.scriptPath = v; }},
+     [](CommandLine& line, const char*, const char* v) { line.headless.scriptPath = v; },
+     WithReplay::Refused},
     {"--frames", "a number", Scope::Headless,
      [](CommandLine& line, const char* o, const char* v) {
          line.headless.frames = static_cast<int32_t>(numberValue(o, v, 0, 0x7FFFFFFF));
@@ -238,10 +246,6 @@ const Option kOptions[] = {
     {"--force", nullptr, Scope::Both,
      [](CommandLine& line, const char*, const char*) { line.headless.session.force = true; }},
 };
-
-// The options a replay brings itself, or that cannot go with one.
-const char* const kReplaySets[] = {"--size",   "--device",  "--mute",     "--seed",
-                                   "--script", "--classic", "--no-assist"};
 
 // Reads every option into `line`; a bad one ends the program with one line and
 // status 2. False when the line asked for --help or --version, which are answered here.
@@ -270,8 +274,7 @@ bool readCommandLine(int argc, char** argv, const std::vector<std::string>& data
         option->apply(line, option->name, value);
         if (option->scope == Scope::Window) CommandLine::firstOnly(line.windowOnly, arg);
         if (option->scope == Scope::Headless) CommandLine::firstOnly(line.headlessOnly, arg);
-        for (const char* name : kReplaySets)
-            if (arg == name) CommandLine::firstOnly(line.replaySets, arg);
+        if (option->withReplay == WithReplay::Refused) CommandLine::firstOnly(line.replaySets, arg);
     }
     return true;
 }
