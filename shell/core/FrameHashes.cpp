@@ -52,6 +52,19 @@ bool FrameHashes::parse(const std::string& text, std::vector<uint64_t>& hashes, 
     return true;
 }
 
+bool FrameHashes::open(const std::string& checkPath, const std::string& outputPath, std::string& failedPath,
+                       std::string& why) {
+    if (!checkPath.empty() && !loadExpected(checkPath, why)) {
+        failedPath = checkPath;
+        return false;
+    }
+    if (!outputPath.empty() && !openOutput(outputPath, why)) {
+        failedPath = outputPath;
+        return false;
+    }
+    return true;
+}
+
 bool FrameHashes::loadExpected(const std::string& path, std::string& why) {
     m_expectedPath = path;
     std::string text;

@@ -16,12 +16,12 @@ public:
     FrameHashes(const FrameHashes&) = delete;
     FrameHashes& operator=(const FrameHashes&) = delete;
 
-    // Makes the hash file (a regular file or none yet, emptied); false, with
-    // `why`, when it cannot be made.
-    bool openOutput(const std::string& path, std::string& why);
-    // Reads the hashes to check against; false, with `why` (its first bad line,
-    // or why it cannot be read), when they cannot be had.
-    bool loadExpected(const std::string& path, std::string& why);
+    // What a run asks for (an empty path asks for nothing): the hashes of
+    // `checkPath` to check against (loadExpected), then the output `outputPath`
+    // (openOutput). False, with the path that failed in `failedPath` and `why`,
+    // at the first that cannot be had.
+    bool open(const std::string& checkPath, const std::string& outputPath, std::string& failedPath,
+              std::string& why);
     // Whether anything is asked of the frames.
     bool active() const { return m_output || m_checking; }
 
@@ -40,6 +40,13 @@ public:
     static bool parse(const std::string& text, std::vector<uint64_t>& hashes, std::string& why);
 
 private:
+    // Makes the hash file (a regular file or none yet, emptied); false, with
+    // `why`, when it cannot be made.
+    bool openOutput(const std::string& path, std::string& why);
+    // Reads the hashes to check against; false, with `why` (its first bad line,
+    // or why it cannot be read), when they cannot be had.
+    bool loadExpected(const std::string& path, std::string& why);
+
     void differs(int32_t frame, const std::string& replayPath);
 
     std::string m_outputPath, m_expectedPath;

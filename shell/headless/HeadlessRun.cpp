@@ -131,17 +131,10 @@ bool HeadlessRun::loadReplayFile() {
 }
 
 bool HeadlessRun::prepareFrameHashes() {
-    const SessionOptions& session = m_options.session;
-    std::string why;
-    if (!session.checkPath.empty() && !m_hashes.loadExpected(session.checkPath, why)) {
-        reportProblem("frame hashes", session.checkPath.c_str(), why.c_str());
-        return false;
-    }
-    if (!session.frameHashesPath.empty() && !m_hashes.openOutput(session.frameHashesPath, why)) {
-        reportProblem("frame hashes", session.frameHashesPath.c_str(), why.c_str());
-        return false;
-    }
-    return true;
+    std::string path, why;
+    if (m_hashes.open(m_options.session.checkPath, m_options.session.frameHashesPath, path, why)) return true;
+    reportProblem("frame hashes", path.c_str(), why.c_str());
+    return false;
 }
 
 bool HeadlessRun::startSession() {

@@ -50,10 +50,9 @@ void DesktopShell::prepareSession() {
         m_options.deviceName = m_replayHeader.deviceName;
         m_options.mute = m_replayHeader.mute;
     }
-    if (!session.checkPath.empty() && !m_hashes.loadExpected(session.checkPath, why))
-        fatalProblem(2, "frame hashes", session.checkPath.c_str(), why.c_str());
-    if (!session.frameHashesPath.empty() && !m_hashes.openOutput(session.frameHashesPath, why))
-        fatalProblem(2, "frame hashes", session.frameHashesPath.c_str(), why.c_str());
+    std::string path;
+    if (!m_hashes.open(session.checkPath, session.frameHashesPath, path, why))
+        fatalProblem(2, "frame hashes", path.c_str(), why.c_str());
 }
 
 void DesktopShell::startSession() {
