@@ -8,7 +8,16 @@
 #include <cstring>
 #include <thread>
 
+#include <sys/mman.h>
+
 namespace {
+
+// Blocks of this size and more start on a huge-page boundary, take whole huge
+// pages and are asked to be backed by them (where the system grants them on
+// request). The frame stores are walked in bands a few columns wide, where with
+// small pages every row is a page of its own and the page-table walks cost more
+// than the copying.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 std::atomic<LowMemoryHook> g_lowMemoryHook{nullptr};
 std::atomic<std::thread::id> g_hookThread{};
@@ -33,13 +42,23 @@ LowMemoryHook setLowMemoryHook(LowMemoryHook hook) {
 void* allocRetrying(std::size_t size, std::size_t alignment) {
     if (size == 0) size = 1;
     if (alignment < sizeof(void*)) alignment = 0;
+    const bool huge = size >= kHugePage && alignment <= kHugePage && size <= SIZE_MAX - kHugePage;
+    if (huge) {
+        alignment = kHugePage;
+        size = (size + kHugePage - 1) & ~(kHugePage - 1);
+    }
     for (;;) {
         void* block = nullptr;
         if (alignment == 0)
             block = std::malloc(size);
         else if (::posix_memalign(&block, alignment, size) != 0)
             block = nullptr;
-        if (block) return block;
+        if (block) {
+#ifdef MADV_HUGEPAGE
+            if (huge) ::madvise(block, size, MADV_HUGEPAGE); // only advice: small pages work too
+#endif
+            return block;
+        }
         if (!releaseMemory(size)) return nullptr;
     }
 }

@@ -14,8 +14,9 @@ void* allocZeroed(uint32_t size);
 
 // The same retry for a block that is not zeroed, aligned to `alignment` (0 for
 // malloc's own alignment, otherwise a power of two). The global operator new of
-// the program (runtime/OperatorNew.cpp) takes its memory here. Null when the
-// hook can free nothing more. Blocks go back with free().
+// the program (runtime/OperatorNew.cpp) takes its memory here. A block of 2 MB
+// or more is aligned to 2 MB, rounded up to whole 2 MB and advised to be backed
+// by huge pages. Null when the hook can free nothing more. Blocks go back with free().
 void* allocRetrying(std::size_t size, std::size_t alignment);
 
 // The marker size that array creation asks for when its byte count overflows.
