@@ -367,6 +367,31 @@ void V3dView::drawModel(Vsprite* node, int32_t x0, int32_t y0, int32_t x1, int32
     learnBands(profile, top, bottom, bands, edges, seconds);
 }
 
+void V3dView::drawModelEach(Vsprite* node, const PixelRect* rects, int32_t count) {
+    V3dModel* model = node->m_model.get();
+    if (count <= 1 || !renderWorkers || renderWorkers->threads() <= 1 || !model || !node->m_viewMatrix ||
+        !m_store.data || !depthBuffer.data || static_cast<int64_t>(m_width) * m_height > m_store.length ||
+        static_cast<int64_t>(m_width) * m_height > depthBuffer.length) {
+        Vsprite::drawModelEach(node, rects, count);
+        return;
+    }
+    // The view's clip as drawing the last rectangle leaves it.
+    const PixelRect& last = rects[count - 1];
+    clipLeft = last.x0;
+    clipTop = last.y0;
+    clipRight = last.x1;
+    clipBottom = last.y1;
+    rasterizer.setTarget(m_store.data, depthBuffer.data, m_width, m_height);
+    rasterizer.setClip(last.x0, last.y0, last.x1, last.y1);
+    if (!transformModel(model, node->m_viewMatrix.get(), 0, model->positionCount)) return;
+    if (model->corner1.length > 0) currentMaterial = faceMaterial(model, 0);
+    renderWorkers->run(count, [&](int32_t, int32_t k) {
+        TriangleRasterizer raster = rasterizer;
+        raster.setClip(rects[k].x0, rects[k].y0, rects[k].x1, rects[k].y1);
+        drawFaces(model, raster);
+    });
+}
+
 int32_t V3dView::bandsFor(const V3dModel* model, int32_t& top, int32_t& bottom) const {
     if (!renderWorkers || renderWorkers->threads() <= 1) return 1;
     // The rows of the projected vertices, when all of them are projected.

@@ -31,6 +31,10 @@ public:
 
     // Draws the node's model clipped to the half-open rectangle.
     void drawModel(Vsprite* node, int32_t x0, int32_t y0, int32_t x1, int32_t y1) override;
+    // With render workers, the model is transformed once and drawn into the
+    // rectangles on all the workers, a rectangle a task; what each holds is what
+    // drawModel draws into it.
+    void drawModelEach(Vsprite* node, const PixelRect* rects, int32_t count) override;
     // The 3D positioning pass (the arguments are ignored).
     void layout(fixed x, fixed y, fixed scale) override;
     // Records the size wanted; applied at once only when the view was never sized.

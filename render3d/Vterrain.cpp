@@ -612,6 +612,26 @@ void Vterrain::renderColumns(const IntArray& target, int32_t stride, int32_t hei
 }
 void Vterrain::draw(const IntArray& target, int32_t stride, int32_t height, int32_t x0, int32_t y0,
                     int32_t x1, int32_t y1) {
+    drawGround(target, stride, height, x0, y0, x1, y1);
+    drawPictureChildren(target, stride, height, x0, y0, x1, y1);
+}
+
+void Vterrain::drawEach(const IntArray& target, int32_t stride, int32_t height, const PixelRect* rects,
+                        int32_t count) {
+    bool tiled = count > 1 && m_store.data && rects[0].x0 == m_left && rects[count - 1].x1 == m_right;
+    for (int32_t k = 0; k < count && tiled; ++k)
+        tiled = rects[k].y0 == m_top && rects[k].y1 == m_bottom && (k == 0 || rects[k].x0 == rects[k - 1].x1);
+    if (!tiled) {
+        Viewport::drawEach(target, stride, height, rects, count);
+        return;
+    }
+    drawGround(target, stride, height, m_left, m_top, m_right, m_bottom);
+    for (int32_t k = 0; k < count; ++k)
+        drawPictureChildren(target, stride, height, rects[k].x0, rects[k].y0, rects[k].x1, rects[k].y1);
+}
+
+void Vterrain::drawGround(const IntArray& target, int32_t stride, int32_t height, int32_t x0, int32_t y0,
+                          int32_t x1, int32_t y1) {
     if (m_store.data) {
         bool copied = false;
         if (m_render) {
@@ -624,7 +644,6 @@ void Vterrain::draw(const IntArray& target, int32_t stride, int32_t height, int3
     } else {
         renderColumns(target, stride, height, x0, y0, x1, y1);
     }
-    drawPictureChildren(target, stride, height, x0, y0, x1, y1);
 }
 
 Vterrain::AheadKey Vterrain::aheadKey() const {

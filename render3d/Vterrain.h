@@ -24,6 +24,11 @@ public:
 
     void draw(const IntArray& target, int32_t stride, int32_t height, int32_t x0, int32_t y0, int32_t x1,
               int32_t y1) override;
+    // Full-height bands that tile the view from left to right: the ground all at
+    // once (rendered on every worker when the camera moved), then the pictures
+    // band by band. Anything else as the base class draws it.
+    void drawEach(const IntArray& target, int32_t stride, int32_t height, const PixelRect* rects,
+                  int32_t count) override;
     // The positioning pass: renderChangeDetect.
     void layout(fixed x, fixed y, fixed scale) override;
 
@@ -65,6 +70,11 @@ public:
     ShortArray columnTop;
 
 private:
+    // What draw draws before the picture children: the ground from the store
+    // (rendered into it first when the camera moved), or rendered straight into
+    // the target without a store.
+    void drawGround(const IntArray& target, int32_t stride, int32_t height, int32_t x0, int32_t y0,
+                    int32_t x1, int32_t y1);
     // Renders the rectangle (in store pixels) into the view's own store. A full-height
     // rectangle narrower than the view (a band of a wipe) with render workers takes
     // its columns from an image of every column rendered ahead, on all the workers,

@@ -111,6 +111,21 @@ void Viewport::invalidateAll() {
     invalidate(m_left, m_top, m_right, m_bottom);
 }
 
+void Viewport::drawTreeIntoEach(const PixelRect* rects, int32_t count) {
+    if (!m_store.data || static_cast<int64_t>(m_width) * m_height > m_store.length) return;
+    PixelRect inside[kMaxEachRects];
+    int32_t n = 0;
+    for (int32_t k = 0; k < count && k < kMaxEachRects; ++k) {
+        const PixelRect r{std::max(rects[k].x0, 0), std::max(rects[k].y0, 0), std::min(rects[k].x1, m_width),
+                          std::min(rects[k].y1, m_height)};
+        if (r.x0 < r.x1 && r.y0 < r.y1) inside[n++] = r;
+    }
+    // As drawTreeInto: this node's own drawing, then the children.
+    for (int32_t k = 0; k < n; ++k)
+        drawOwn(m_store, m_width, m_height, inside[k].x0, inside[k].y0, inside[k].x1, inside[k].y1);
+    if (m_firstChild) drawChildrenEach(m_store, m_width, m_height, inside, n);
+}
+
 void Viewport::drawTreeInto(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     if (!m_store.data || static_cast<int64_t>(m_width) * m_height > m_store.length) return;
     x0 = std::max(x0, 0);
@@ -174,6 +189,7 @@ void Viewport::setSize(int32_t w, int32_t h) {
 }
 
 void Viewport::resize(int32_t w, int32_t h) {
+    ++m_storeGeneration;
     int64_t pixels = static_cast<int64_t>(w) * h;
     m_store.reset();
     // A size that cannot be held gives an empty store (nothing is drawn into it).
@@ -339,11 +355,31 @@ void Viewport::waitFrame(int32_t ms) {
 
 void Viewport::wipe(bool columns) {
     int32_t extent;
+    // With render workers every band is drawn before the first is shown, node by
+    // node across the bands (drawTreeIntoEach), so that each node's share of the
+    // drawing goes out to the workers at once instead of a band at a time. The
+    // bands share no pixel, so the store holds the same pixels in each band when
+    // it is shown. A band whose store was replaced since (a resize) is drawn when
+    // its turn comes, as without workers.
+    bool drawnAhead = false;
+    uint32_t drawnGeneration = 0;
     {
         std::lock_guard lock(m_storeLock);
         layout(0, 0, 0x8000);
         if (m_dirtyCount == 0) return;
         extent = columns ? m_width : m_height;
+        if (renderWorkers && renderWorkers->threads() > 1) {
+            PixelRect bands[kMaxEachRects];
+            for (int32_t first = 0; first < extent; first += kBand * kMaxEachRects) {
+                int32_t n = 0;
+                for (int32_t start = first; start < extent && n < kMaxEachRects; start += kBand)
+                    bands[n++] = columns ? PixelRect{start, 0, std::min(start + kBand, m_width), m_height}
+                                         : PixelRect{0, start, m_width, std::min(start + kBand, m_height)};
+                drawTreeIntoEach(bands, n);
+            }
+            drawnAhead = true;
+            drawnGeneration = m_storeGeneration;
+        }
     }
     for (int32_t start = 0; start < extent; start += kBand) {
         if (!isRunning()) return;
@@ -356,7 +392,7 @@ void Viewport::wipe(bool columns) {
             h = m_height;
             r = columns ? Rect{start, 0, std::min(start + kBand, w), h}
                         : Rect{0, start, w, std::min(start + kBand, h)};
-            drawTreeInto(r.x0, r.y0, r.x1, r.y1);
+            if (!drawnAhead || drawnGeneration != m_storeGeneration) drawTreeInto(r.x0, r.y0, r.x1, r.y1);
             store = m_store;
         }
         present(store, w, h, r.x0, r.y0, r.x1, r.y1);

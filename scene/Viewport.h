@@ -149,6 +149,9 @@ protected:
     // Draws the node tree into the store for one rectangle (the store must be
     // locked by the caller).
     void drawTreeInto(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+    // drawTreeInto for each of `count` rectangles that share no pixel (at most
+    // kMaxEachRects), node by node across them (drawEach): the same pixels.
+    void drawTreeIntoEach(const PixelRect* rects, int32_t count);
     // setSize's new store, size and bounds, and an empty dirty list (m_storeLock held).
     void resize(int32_t w, int32_t h);
     // invalidate's recording step, with m_storeLock held.
@@ -159,4 +162,7 @@ protected:
     void present(const IntArray& store, int32_t w, int32_t h, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 
     std::recursive_mutex m_storeLock;
+    // Counts the stores setSize made (m_storeLock held), so that a wipe can tell
+    // that the store it drew ahead into was replaced.
+    uint32_t m_storeGeneration = 0;
 };

@@ -90,16 +90,22 @@ int32_t Vsprite::layoutChecksum(fixed x, fixed y, fixed scale) {
     return static_cast<int32_t>(sum);
 }
 
+Vsprite* Vsprite::enclosingView() const {
+    for (Vsprite* view = m_parent.get(); view; view = view->m_parent.get())
+        if (view->m_width != 0 && !view->m_model) return view;
+    return nullptr;
+}
+
 void Vsprite::draw(const IntArray& target, int32_t w, int32_t h, int32_t x0, int32_t y0, int32_t x1,
                    int32_t y1) {
+    drawOwn(target, w, h, x0, y0, x1, y1);
+    if (m_firstChild) drawChildren(target, w, h, x0, y0, x1, y1);
+}
+
+void Vsprite::drawOwn(const IntArray& target, int32_t w, int32_t h, int32_t x0, int32_t y0, int32_t x1,
+                      int32_t y1) {
     if (m_model) {
-        // The enclosing 3D view: the nearest ancestor with a box and no model.
-        for (Vsprite* view = m_parent.get(); view; view = view->m_parent.get()) {
-            if (view->m_width != 0 && !view->m_model) {
-                view->drawModel(this, x0, y0, x1, y1);
-                break;
-            }
-        }
+        if (Vsprite* view = enclosingView()) view->drawModel(this, x0, y0, x1, y1);
     } else if (m_pictureIndex != -1) {
         if (m_pictures) {
             fixed parentOpacity = m_parent ? m_parent->m_opacity : 0x8000;
@@ -126,7 +132,6 @@ void Vsprite::draw(const IntArray& target, int32_t w, int32_t h, int32_t x0, int
     } else {
         fillRect(target, w, h, x0, y0, x1, y1, m_fillColour, static_cast<int32_t>(m_fillColour >> 24));
     }
-    if (m_firstChild) drawChildren(target, w, h, x0, y0, x1, y1);
 }
 
 void Vsprite::drawChildren(const IntArray& target, int32_t w, int32_t h, int32_t x0, int32_t y0, int32_t x1,
@@ -147,6 +152,43 @@ void Vsprite::drawChildren(const IntArray& target, int32_t w, int32_t h, int32_t
 }
 
 void Vsprite::drawModel(Vsprite* node, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {}
+
+void Vsprite::drawEach(const IntArray& target, int32_t w, int32_t h, const PixelRect* rects, int32_t count) {
+    if (!m_model) {
+        for (int32_t k = 0; k < count; ++k)
+            draw(target, w, h, rects[k].x0, rects[k].y0, rects[k].x1, rects[k].y1);
+        return;
+    }
+    if (Vsprite* view = enclosingView()) view->drawModelEach(this, rects, count);
+    if (m_firstChild) drawChildrenEach(target, w, h, rects, count);
+}
+
+void Vsprite::drawChildrenEach(const IntArray& target, int32_t w, int32_t h, const PixelRect* rects,
+                               int32_t count) {
+    count = std::min(count, kMaxEachRects);
+    PixelRect clipped[kMaxEachRects];
+    for (Vsprite* c = m_firstChild.get(); c; c = c->m_next.get()) {
+        if (c->m_width == 0) {
+            c->drawChildrenEach(target, w, h, rects, count);
+            continue;
+        }
+        // As drawChildren: the part inside the child's bounds, or for a 3D node the
+        // whole rectangle where it meets them.
+        int32_t n = 0;
+        for (int32_t k = 0; k < count; ++k) {
+            const PixelRect& r = rects[k];
+            const PixelRect inside{std::max(r.x0, c->m_left), std::max(r.y0, c->m_top),
+                                   std::min(r.x1, c->m_right), std::min(r.y1, c->m_bottom)};
+            if (inside.x0 >= inside.x1 || inside.y0 >= inside.y1) continue;
+            clipped[n++] = c->m_model ? r : inside;
+        }
+        if (n > 0) c->drawEach(target, w, h, clipped, n);
+    }
+}
+
+void Vsprite::drawModelEach(Vsprite* node, const PixelRect* rects, int32_t count) {
+    for (int32_t k = 0; k < count; ++k) drawModel(node, rects[k].x0, rects[k].y0, rects[k].x1, rects[k].y1);
+}
 
 void Vsprite::fillRect(const IntArray& target, int32_t w, int32_t h, int32_t x0, int32_t y0, int32_t x1,
                        int32_t y1, uint32_t colour, int32_t alpha) {

@@ -11,6 +11,11 @@ class V3dModel;
 class Vilib;
 class Vtext;
 
+// A half-open rectangle of pixels: x0 <= x < x1, y0 <= y < y1.
+struct PixelRect {
+    int32_t x0, y0, x1, y1;
+};
+
 // The margin, in pixels, that appendBelow leaves around each node of a column.
 // The application sets it (to 2, the default).
 extern int32_t layoutMargin;
@@ -83,6 +88,24 @@ public:
                               int32_t x1, int32_t y1);
     // Renders the 3D node `node` clipped to the rectangle: nothing here; the 3D view overrides it.
     virtual void drawModel(Vsprite* node, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+
+    // Draws as draw would into each of `count` rectangles (at most kMaxEachRects),
+    // no two of which share a pixel, one after the other. Every drawing stays
+    // inside its rectangle and reads no pixel outside it, so the tree may be drawn
+    // node by node across all the rectangles instead of rectangle by rectangle:
+    // each pixel still gets the same writes in the same order. A node with a
+    // model hands all the rectangles to the enclosing 3D view at once
+    // (drawModelEach) and then its children; any other node draws into them in
+    // turn. A class that draws a model its own way overrides this too.
+    virtual void drawEach(const IntArray& target, int32_t w, int32_t h, const PixelRect* rects,
+                          int32_t count);
+    // drawChildren into each of the rectangles, child by child, with its clipping.
+    void drawChildrenEach(const IntArray& target, int32_t w, int32_t h, const PixelRect* rects,
+                          int32_t count);
+    // drawModel(node, ...) into each of the rectangles in turn; the 3D view shares them out.
+    virtual void drawModelEach(Vsprite* node, const PixelRect* rects, int32_t count);
+    // The most rectangles drawEach takes in one call.
+    static constexpr int32_t kMaxEachRects = 128;
     // Fills the rectangle with `colour` at alpha = low byte of `alpha`: 0 nothing,
     // 255 opaque (the colour's top byte is stored too), 128 a shift-and-mask
     // average, else a premultiplied blend; blended pixels get top byte 0.
@@ -165,6 +188,14 @@ public:
     // m_yaw += delta, wrapped into -0x4000..+0x4000 (the ends themselves stay).
     void turnBy(angle delta);
 
+protected:
+    // What draw draws of this node itself, before its children.
+    void drawOwn(const IntArray& target, int32_t w, int32_t h, int32_t x0, int32_t y0, int32_t x1,
+                 int32_t y1);
+    // The 3D view that draws this node's model: the nearest ancestor with a box and no model.
+    Vsprite* enclosingView() const;
+
+public:
     Ref<V3dModel> m_model;
     fixed m_opacity = 0x8000;
     Ref<Vsprite> m_firstChild;

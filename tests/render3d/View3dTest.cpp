@@ -221,9 +221,11 @@ TEST_F(View3d, APicture2UnitsAheadIsHiddenAndFartherOnesArePlaced) {
 
 // Cubes of every size and turn around a camera, some of them across the near plane
 // (pieces split without a clip test), on a 320 x 480 view with render workers of
-// `threads` threads (1: none); a textured material on some faces. Returns the frame
-// and depth buffer after a full flush, flushes of a few seeded rectangles and of
-// seeded columns as narrow as a wipe's.
+// `threads` threads (1: none); a textured material on some faces; one cube carries
+// another, and a half-transparent box and a group holding a cube lie across the
+// bands of the wipes. Returns the frame and depth buffer after a full flush,
+// flushes of a few seeded rectangles and of seeded columns as narrow as a wipe's,
+// and a wipe in columns and one in rows.
 std::pair<std::vector<int32_t>, std::vector<int16_t>> drawCubes(uint32_t seed, int32_t threads) {
     initRuntime();
     Ref<V3dModel> cube = makeCube();
@@ -258,7 +260,23 @@ std::pair<std::vector<int32_t>, std::vector<int16_t>> drawCubes(uint32_t seed, i
         node->m_pitch = static_cast<angle>(random() & 0x7FFF);
         node->setScale(between(0x4000, 0x18000));
         view->insertByDepth(node.get());
+        if (i == 3) {
+            Ref<Vsprite> carried(new Vsprite(cube.get()));
+            carried->m_y = 0x10000;
+            carried->setScale(0x6000);
+            node->addChild(carried.get());
+        }
     }
+    Ref<Vsprite> group(new Vsprite());
+    Ref<Vsprite> grouped(new Vsprite(cube.get()));
+    grouped->m_z = -(between(4, 8) << 15);
+    grouped->m_yaw = static_cast<angle>(random() & 0x7FFF);
+    group->addChild(grouped.get());
+    view->addChild(group.get());
+    Ref<Vsprite> veil(new Vsprite());
+    veil->setBounds(between(5, 30), between(5, 30), between(150, 310), between(200, 470));
+    veil->setFillColour(0x80406080u);
+    view->addChild(veil.get());
     for (int32_t i = 0; i < view->m_store.length; ++i) view->m_store[i] = static_cast<int32_t>(0xFF000000u);
     view->flush();
     for (int32_t r = 0; r < 4; ++r) {
@@ -279,12 +297,75 @@ std::pair<std::vector<int32_t>, std::vector<int16_t>> drawCubes(uint32_t seed, i
         view->invalidate(x0, 0, x1, 480);
         view->flush();
     }
+    // Wipes, the store cleared first so that every band is drawn afresh.
+    for (bool columns : {true, false}) {
+        std::fill(view->m_store.data, view->m_store.data + view->m_store.length,
+                  static_cast<int32_t>(0xFF000000u));
+        std::fill(view->depthBuffer.data, view->depthBuffer.data + view->depthBuffer.length, int16_t{0});
+        view->invalidateAll();
+        if (columns)
+            view->wipeColumns();
+        else
+            view->wipeRows();
+    }
     std::pair<std::vector<int32_t>, std::vector<int16_t>> drawn{
         {view->m_store.data, view->m_store.data + view->m_store.length},
         {view->depthBuffer.data, view->depthBuffer.data + view->depthBuffer.length}};
     view->destroyTree();
     materialTable = RefArray<V3dMaterial>();
     return drawn;
+}
+
+// A display that keeps a hash of every rectangle presented, pixels and all, and
+// resizes the view once, at a given present.
+struct HashingDisplay : NullDisplay {
+    bool requestPaint(const IntArray& store, int32_t w, int32_t, int32_t x0, int32_t y0, int32_t x1,
+                      int32_t y1) override {
+        uint64_t hash = 1469598103934665603ull;
+        for (int32_t y = y0; y < y1; ++y)
+            for (int32_t x = x0; x < x1; ++x)
+                hash = (hash ^ static_cast<uint32_t>(store[y * w + x])) * 1099511628211ull;
+        presents.push_back(hash);
+        if (static_cast<int32_t>(presents.size()) == resizeAt && view) view->setSize(240, 400);
+        return true;
+    }
+    std::vector<uint64_t> presents;
+    int32_t resizeAt = -1;
+    V3dView* view = nullptr;
+};
+
+// A wipe shows, band by band, what it shows on one thread, also when the view is
+// resized between two bands (the bands left are drawn into the new store).
+TEST(View3dBands, AWipeShowsTheBandsOfOneThreadThroughAResize) {
+    auto wipe = [](int32_t threads, int32_t resizeAt) {
+        initRuntime();
+        Ref<V3dModel> cube = makeCube();
+        Ref<HashingDisplay> display(new HashingDisplay());
+        Ref<V3dView> view(new V3dView());
+        view->setShell(display.get());
+        view->setSize(320, 480);
+        display->view = view.get();
+        display->resizeAt = resizeAt;
+        if (threads > 1) view->renderWorkers = new RenderWorkers(threads);
+        for (int32_t i = 0; i < 3; ++i) {
+            Ref<Vsprite> node(new Vsprite(cube.get()));
+            node->m_x = (i - 1) << 15;
+            node->m_z = -((3 + i) << 15);
+            node->m_yaw = static_cast<angle>(0x1100 * (i + 1));
+            view->insertByDepth(node.get());
+        }
+        view->invalidateAll();
+        view->wipeColumns();
+        std::vector<uint64_t> presents = display->presents;
+        view->destroyTree();
+        materialTable = RefArray<V3dMaterial>();
+        return presents;
+    };
+    for (int32_t resizeAt : {-1, 5}) {
+        const std::vector<uint64_t> one = wipe(1, resizeAt);
+        EXPECT_EQ(one.size(), 16u);
+        EXPECT_EQ(wipe(8, resizeAt), one) << "resized at present " << resizeAt;
+    }
 }
 
 TEST(View3dBands, AnyNumberOfThreadsDrawsTheModelsOfOne) {
