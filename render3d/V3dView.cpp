@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <iterator>
+#include <memory>
+#include <new>
 
 #include "media/ModelPackage.h"
 
@@ -293,9 +295,40 @@ void drawFaces(const V3dModel* model, TriangleRasterizer& raster) {
 } // namespace
 
 void V3dView::drawModel(Vsprite* node, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-    V3dModel* model = node->m_model.get();
-    if (!model || !node->m_viewMatrix || !m_store.data || !depthBuffer.data ||
-        static_cast<int64_t>(m_width) * m_height > m_store.length ||
+    Vsprite* const one[1] = {node};
+    drawModels(one, 1, x0, y0, x1, y1);
+}
+
+bool V3dView::drawModelTree(Vsprite* node, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    if (!renderWorkers || renderWorkers->threads() <= 1) return false;
+    // The model nodes in the order draw and drawChildren would reach them: the node,
+    // then each child that meets the rectangle and its own children, through groups.
+    Vsprite* nodes[kMaxTreeModels];
+    int32_t count = 0;
+    nodes[count++] = node;
+    const auto gather = [&](auto& self, Vsprite* parent) -> bool {
+        for (Vsprite* c = parent->m_firstChild.get(); c; c = c->m_next.get()) {
+            if (c->m_width == 0) {
+                if (!self(self, c)) return false;
+                continue;
+            }
+            if (std::max(x0, c->m_left) >= std::min(x1, c->m_right) ||
+                std::max(y0, c->m_top) >= std::min(y1, c->m_bottom))
+                continue;
+            if (!c->m_model || count == kMaxTreeModels) return false; // drawn its own way
+            nodes[count++] = c;
+            if (!self(self, c)) return false;
+        }
+        return true;
+    };
+    if (!gather(gather, node)) return false;
+    drawModels(nodes, count, x0, y0, x1, y1);
+    return true;
+}
+
+void V3dView::drawModels(Vsprite* const* nodes, int32_t count, int32_t x0, int32_t y0, int32_t x1,
+                         int32_t y1) {
+    if (!m_store.data || !depthBuffer.data || static_cast<int64_t>(m_width) * m_height > m_store.length ||
         static_cast<int64_t>(m_width) * m_height > depthBuffer.length)
         return;
     clipLeft = x0;
@@ -304,64 +337,105 @@ void V3dView::drawModel(Vsprite* node, int32_t x0, int32_t y0, int32_t x1, int32
     clipBottom = y1;
     rasterizer.setTarget(m_store.data, depthBuffer.data, m_width, m_height);
     rasterizer.setClip(x0, y0, x1, y1);
-    if (!transformModel(model, node->m_viewMatrix.get(), 0, model->positionCount)) return;
-    // The face drawn last leaves its material current.
-    if (model->corner1.length > 0) currentMaterial = faceMaterial(model, 0);
+    // Transforms a node's model; false when it is not drawn (no model or camera
+    // matrix, or no memory for the vertex buffers). The face drawn last leaves its
+    // material current.
+    const auto transformed = [&](Vsprite* node) {
+        V3dModel* model = node->m_model.get();
+        if (!model || !node->m_viewMatrix ||
+            !transformModel(model, node->m_viewMatrix.get(), 0, model->positionCount))
+            return false;
+        if (model->corner1.length > 0) currentMaterial = faceMaterial(model, 0);
+        return true;
+    };
+    // One thread: face by face, model by model, as they come.
+    if (!renderWorkers || renderWorkers->threads() <= 1) {
+        for (int32_t i = 0; i < count; ++i)
+            if (transformed(nodes[i])) drawFaces(nodes[i]->m_model.get(), rasterizer);
+        return;
+    }
+    // The faces that can leave a pixel in the clip, in drawing order, with their
+    // corners, material and the rows they can reach (missesClip, bandReach:
+    // leaving the others out changes no pixel), and the rows the models span.
+    const int32_t first = rasterizer.clipTop(), last = rasterizer.clipBottom();
+    int32_t top = INT32_MAX, bottom = INT32_MIN;
+    int32_t kept = 0;
+    const V3dModel* profiled = nullptr;
+    for (int32_t i = 0; i < count; ++i) {
+        if (!transformed(nodes[i])) continue;
+        const V3dModel* model = nodes[i]->m_model.get();
+        if (!profiled) profiled = model;
+        int32_t modelTop = first, modelBottom = last;
+        modelRows(model, modelTop, modelBottom);
+        top = std::min(top, modelTop);
+        bottom = std::max(bottom, modelBottom);
+        const int32_t faceCount = model->corner1.length;
+        if (!reserveBandFaces(static_cast<int64_t>(kept) + faceCount)) {
+            // No memory for the list: what is kept so far, then the rest face by face.
+            drawBandFaces(kept, first, last, 1, nullptr);
+            drawFaces(model, rasterizer);
+            for (int32_t j = i + 1; j < count; ++j)
+                if (transformed(nodes[j])) drawFaces(nodes[j]->m_model.get(), rasterizer);
+            return;
+        }
+        for (int32_t f = faceCount - 1; f >= 0; --f) {
+            BandFace& face = m_bandFaces[kept];
+            faceCorners(model, f, face.corners);
+            if (rasterizer.missesClip(face.corners[0], face.corners[1], face.corners[2])) continue;
+            face.material = faceMaterial(model, f);
+            face.top = INT32_MIN;
+            face.bottom = INT32_MAX;
+            rasterizer.bandReach(face.corners[0], face.corners[1], face.corners[2], face.top, face.bottom);
+            ++kept;
+        }
+    }
+    if (!profiled) return;
+    top = std::max(top, first);
+    bottom = std::min(bottom, last);
+    drawBandFaces(kept, top, bottom, bandsFor(top, bottom), profiled);
+}
 
-    // A model that covers enough of the rectangle is drawn in bands of rows, one
-    // rasterizer each, on the render workers; a small one does not repay the faces
-    // each band goes over. The bands share out the rows between the model's
-    // highest and lowest vertex (all the rows where there is anything to fill when
-    // every vertex is in front), the first and last taking the rest of the clip.
-    int32_t top = rasterizer.clipTop(), bottom = rasterizer.clipBottom();
-    const int32_t first = top, last = bottom;
-    const int32_t bands = bandsFor(model, top, bottom);
-    if (bands <= 1) {
-        drawFaces(model, rasterizer);
+bool V3dView::reserveBandFaces(int64_t faces) {
+    if (faces <= m_bandFaceCapacity) return true;
+    if (faces > INT32_MAX / 2) return false;
+    const auto capacity = static_cast<int32_t>(std::max<int64_t>(faces, 2 * int64_t{m_bandFaceCapacity}));
+    std::unique_ptr<BandFace[]> grown(new (std::nothrow) BandFace[capacity]);
+    if (!grown) return false;
+    std::copy(m_bandFaces.get(), m_bandFaces.get() + m_bandFaceCapacity, grown.get());
+    m_bandFaces = std::move(grown);
+    m_bandFaceCapacity = capacity;
+    return true;
+}
+
+void V3dView::drawBandFaces(int32_t kept, int32_t top, int32_t bottom, int32_t bands,
+                            const V3dModel* profiled) {
+    const BandFace* const faces = m_bandFaces.get();
+    // Draws the kept faces that reach rows [bandTop, bandBottom) with `raster`.
+    const auto drawBand = [faces, kept](TriangleRasterizer& raster, int32_t bandTop, int32_t bandBottom) {
+        MaterialBinding binding;
+        for (const BandFace* face = faces; face < faces + kept; ++face) {
+            if (face->top >= bandBottom || face->bottom <= bandTop) continue;
+            binding.use(raster, face->material);
+            raster.drawTriangle(face->corners[0], face->corners[1], face->corners[2]);
+        }
+    };
+    if (bands <= 1 || !profiled) {
+        drawBand(rasterizer, INT32_MIN, INT32_MAX);
         return;
     }
-    // The faces that can leave a pixel in the clip, in drawing order, each with the
-    // rows it can reach: each band goes over these alone instead of every face (in
-    // a narrow clip most are outside it), and skips those clear of its rows.
-    // Leaving them out changes no pixel (missesClip, bandReach).
-    const int32_t faceCount = model->corner1.length;
-    constexpr int32_t kStep = 3; // face, first row, row after the last
-    if (faceCount > INT32_MAX / kStep) {
-        drawFaces(model, rasterizer);
-        return;
-    }
-    if (m_bandFaces.length < kStep * faceCount || !m_bandFaces.data)
-        m_bandFaces = IntArray::create(kStep * faceCount);
-    if (!m_bandFaces.data) {
-        drawFaces(model, rasterizer); // no memory for the list: on this thread, face by face
-        return;
-    }
-    int32_t* const kept = m_bandFaces.data;
-    int32_t keptCount = 0;
-    for (int32_t f = faceCount - 1; f >= 0; --f) {
-        ScreenVertex p[3];
-        faceCorners(model, f, p);
-        if (rasterizer.missesClip(p[0], p[1], p[2])) continue;
-        int32_t* entry = kept + kStep * keptCount++;
-        entry[0] = f;
-        entry[1] = INT32_MIN;
-        entry[2] = INT32_MAX;
-        rasterizer.bandReach(p[0], p[1], p[2], entry[1], entry[2]);
-    }
-    BandProfile& profile = profileOf(model);
+    // The bands share out the rows the models span, the first and last taking the
+    // rest of the clip.
+    BandProfile& profile = profileOf(profiled);
     int32_t edges[RenderWorkers::kMaxThreads + 1];
     cutBands(profile, top, bottom, bands, edges);
-    edges[0] = first;
-    edges[bands] = last;
+    edges[0] = rasterizer.clipTop();
+    edges[bands] = rasterizer.clipBottom();
     double seconds[RenderWorkers::kMaxThreads] = {};
     renderWorkers->run(bands, [&](int32_t, int32_t band) {
         const auto start = std::chrono::steady_clock::now();
         TriangleRasterizer raster = rasterizer;
-        const int32_t bandTop = edges[band], bandBottom = edges[band + 1];
-        raster.setRowBand(bandTop, bandBottom);
-        MaterialBinding binding;
-        for (const int32_t* entry = kept; entry < kept + kStep * keptCount; entry += kStep)
-            if (entry[1] < bandBottom && entry[2] > bandTop) drawFace(model, raster, binding, entry[0]);
+        raster.setRowBand(edges[band], edges[band + 1]);
+        drawBand(raster, edges[band], edges[band + 1]);
         seconds[band] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     });
     learnBands(profile, top, bottom, bands, edges, seconds);
@@ -392,8 +466,7 @@ void V3dView::drawModelEach(Vsprite* node, const PixelRect* rects, int32_t count
     });
 }
 
-int32_t V3dView::bandsFor(const V3dModel* model, int32_t& top, int32_t& bottom) const {
-    if (!renderWorkers || renderWorkers->threads() <= 1) return 1;
+void V3dView::modelRows(const V3dModel* model, int32_t& top, int32_t& bottom) const {
     // The rows of the projected vertices, when all of them are projected.
     const VertexBuffers& b = vertexBuffers;
     fixed highest = 0x7FFFFFFF, lowest = static_cast<int32_t>(0x80000000u);
@@ -407,6 +480,10 @@ int32_t V3dView::bandsFor(const V3dModel* model, int32_t& top, int32_t& bottom) 
         top = std::max(top, highest >> 15);
         bottom = std::min(bottom, static_cast<int32_t>((static_cast<int64_t>(lowest) + 0x7FFF) >> 15));
     }
+}
+
+int32_t V3dView::bandsFor(int32_t top, int32_t bottom) const {
+    if (!renderWorkers || renderWorkers->threads() <= 1) return 1;
     const int64_t area =
         static_cast<int64_t>(rasterizer.clipRight() - rasterizer.clipLeft()) * (bottom - top);
     if (bottom - top <= 0 || area < kMinBandArea) return 1;

@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "math/Fixed.h"
 #include "math/Vector.h"
@@ -31,6 +32,12 @@ public:
 
     // Draws the node's model clipped to the half-open rectangle.
     void drawModel(Vsprite* node, int32_t x0, int32_t y0, int32_t x1, int32_t y1) override;
+    // With render workers, a model node whose children that meet the rectangle are
+    // model nodes too (through groups), at most kMaxTreeModels in all, is drawn with
+    // them in one share-out of bands: each band goes over the faces of every model
+    // in the order the nodes draw, so each pixel gets what drawing them one by one
+    // gives it. False (nothing drawn) for any other tree, or without workers.
+    bool drawModelTree(Vsprite* node, int32_t x0, int32_t y0, int32_t x1, int32_t y1) override;
     // With render workers, the model is transformed once and drawn into the
     // rectangles on all the workers, a rectangle a task; what each holds is what
     // drawModel draws into it.
@@ -87,11 +94,32 @@ public:
     static constexpr int64_t kMinBandArea = 1024;
     static constexpr int32_t kMinBandRows = 16;
 
+    static constexpr int32_t kMaxTreeModels = 16;
+
 private:
-    // How many bands the model just transformed is drawn in (1: on this thread
-    // alone), and the rows they share out: [top, bottom) of the clip, narrowed to
-    // the model's vertices when every one of them is in front.
-    int32_t bandsFor(const V3dModel* model, int32_t& top, int32_t& bottom) const;
+    // Draws the models of `nodes`, in order, clipped to the rectangle: face by face
+    // on one thread; with render workers, the faces that can reach the clip are
+    // gathered first (corners and all) and drawn in bands of rows when they cover
+    // enough of it.
+    void drawModels(Vsprite* const* nodes, int32_t count, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+    // Narrows rows [top, bottom) to the vertices of the model just transformed,
+    // when every one of them is in front.
+    void modelRows(const V3dModel* model, int32_t& top, int32_t& bottom) const;
+    // How many bands rows [top, bottom) of the current clip are drawn in (1: on
+    // this thread alone).
+    int32_t bandsFor(int32_t top, int32_t bottom) const;
+    // A face gathered for the bands: its corners, its material and the rows it can reach.
+    struct BandFace {
+        ScreenVertex corners[3];
+        const V3dMaterial* material = nullptr;
+        int32_t top = 0, bottom = 0;
+    };
+    // Room for `faces` gathered faces; false when it cannot be had.
+    bool reserveBandFaces(int64_t faces);
+    // Draws the first `kept` gathered faces: in `bands` bands of rows [top, bottom)
+    // (the first and last taking the rest of the clip) with the profile of
+    // `profiled`, or on this thread when bands is 1.
+    void drawBandFaces(int32_t kept, int32_t top, int32_t bottom, int32_t bands, const V3dModel* profiled);
 
     // How the drawing work of a model drawn in bands spreads over its rows, learnt
     // from the time each band took: kProfileBins bins from its highest row to its
@@ -117,10 +145,9 @@ private:
                            const int32_t* edges, const double* seconds);
 
     BandProfile m_profiles[8];
-    // The faces a model drawn in bands keeps for its bands, three entries each: the
-    // face and the rows it can reach (see drawModel). Grows to the most faces of a
-    // model drawn so, and never shrinks.
-    IntArray m_bandFaces;
+    // The gathered faces: grows to the most faces drawn at once, and never shrinks.
+    std::unique_ptr<BandFace[]> m_bandFaces;
+    int32_t m_bandFaceCapacity = 0;
     uint32_t m_profileClock = 0;
 };
 

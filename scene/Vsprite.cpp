@@ -98,6 +98,11 @@ Vsprite* Vsprite::enclosingView() const {
 
 void Vsprite::draw(const IntArray& target, int32_t w, int32_t h, int32_t x0, int32_t y0, int32_t x1,
                    int32_t y1) {
+    // A model carrying others: the view may draw them all in one go.
+    if (m_model && m_firstChild) {
+        Vsprite* view = enclosingView();
+        if (view && view->drawModelTree(this, x0, y0, x1, y1)) return;
+    }
     drawOwn(target, w, h, x0, y0, x1, y1);
     if (m_firstChild) drawChildren(target, w, h, x0, y0, x1, y1);
 }
@@ -152,6 +157,10 @@ void Vsprite::drawChildren(const IntArray& target, int32_t w, int32_t h, int32_t
 }
 
 void Vsprite::drawModel(Vsprite* node, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {}
+
+bool Vsprite::drawModelTree(Vsprite*, int32_t, int32_t, int32_t, int32_t) {
+    return false;
+}
 
 void Vsprite::drawEach(const IntArray& target, int32_t w, int32_t h, const PixelRect* rects, int32_t count) {
     if (!m_model) {

@@ -88,6 +88,10 @@ public:
                               int32_t x1, int32_t y1);
     // Renders the 3D node `node` clipped to the rectangle: nothing here; the 3D view overrides it.
     virtual void drawModel(Vsprite* node, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+    // Draws the 3D node `node` and its descendants clipped to the rectangle, as
+    // draw would, when the view can do it all at once: false here (nothing drawn);
+    // the 3D view overrides it.
+    virtual bool drawModelTree(Vsprite* node, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 
     // Draws as draw would into each of `count` rectangles (at most kMaxEachRects),
     // no two of which share a pixel, one after the other. Every drawing stays

@@ -221,12 +221,19 @@ TEST_F(View3d, APicture2UnitsAheadIsHiddenAndFartherOnesArePlaced) {
 
 // Cubes of every size and turn around a camera, some of them across the near plane
 // (pieces split without a clip test), on a 320 x 480 view with render workers of
-// `threads` threads (1: none); a textured material on some faces; one cube carries
-// another, and a half-transparent box and a group holding a cube lie across the
-// bands of the wipes. Returns the frame and depth buffer after a full flush,
+// `threads` threads (1: none); a textured material on some faces; two cubes carry
+// another (one of them a box too), and a half-transparent box and a group holding
+// a cube lie across the bands of the wipes. Returns the frame and depth buffer after a full flush,
 // flushes of a few seeded rectangles and of seeded columns as narrow as a wipe's,
-// and a wipe in columns and one in rows.
-std::pair<std::vector<int32_t>, std::vector<int16_t>> drawCubes(uint32_t seed, int32_t threads) {
+// and a wipe in columns and one in rows: what the flushes left, and what each wipe left.
+// The frame and depth buffer of a view, as they are now.
+using Snapshot = std::pair<std::vector<int32_t>, std::vector<int16_t>>;
+Snapshot snapshot(const V3dView& view) {
+    return {{view.m_store.data, view.m_store.data + view.m_store.length},
+            {view.depthBuffer.data, view.depthBuffer.data + view.depthBuffer.length}};
+}
+
+std::vector<Snapshot> drawCubes(uint32_t seed, int32_t threads) {
     initRuntime();
     Ref<V3dModel> cube = makeCube();
     Ref<V3dTexture> texture(new V3dTexture());
@@ -260,11 +267,18 @@ std::pair<std::vector<int32_t>, std::vector<int16_t>> drawCubes(uint32_t seed, i
         node->m_pitch = static_cast<angle>(random() & 0x7FFF);
         node->setScale(between(0x4000, 0x18000));
         view->insertByDepth(node.get());
-        if (i == 3) {
+        if (i == 3 || i == 5) {
             Ref<Vsprite> carried(new Vsprite(cube.get()));
             carried->m_y = 0x10000;
             carried->setScale(0x6000);
             node->addChild(carried.get());
+        }
+        if (i == 5) {
+            // Not a model: the cube and what it carries are drawn one by one.
+            Ref<Vsprite> badge(new Vsprite());
+            badge->setBounds(between(0, 200), between(0, 300), between(210, 320), between(310, 480));
+            badge->setFillColour(0x60C08040u);
+            node->addChild(badge.get());
         }
     }
     Ref<Vsprite> group(new Vsprite());
@@ -297,6 +311,7 @@ std::pair<std::vector<int32_t>, std::vector<int16_t>> drawCubes(uint32_t seed, i
         view->invalidate(x0, 0, x1, 480);
         view->flush();
     }
+    std::vector<Snapshot> drawn{snapshot(*view)};
     // Wipes, the store cleared first so that every band is drawn afresh.
     for (bool columns : {true, false}) {
         std::fill(view->m_store.data, view->m_store.data + view->m_store.length,
@@ -307,10 +322,8 @@ std::pair<std::vector<int32_t>, std::vector<int16_t>> drawCubes(uint32_t seed, i
             view->wipeColumns();
         else
             view->wipeRows();
+        drawn.push_back(snapshot(*view));
     }
-    std::pair<std::vector<int32_t>, std::vector<int16_t>> drawn{
-        {view->m_store.data, view->m_store.data + view->m_store.length},
-        {view->depthBuffer.data, view->depthBuffer.data + view->depthBuffer.length}};
     view->destroyTree();
     materialTable = RefArray<V3dMaterial>();
     return drawn;
@@ -373,8 +386,13 @@ TEST(View3dBands, AnyNumberOfThreadsDrawsTheModelsOfOne) {
         const auto one = drawCubes(seed, 1);
         for (int32_t threads : {2, 3, 8}) {
             const auto many = drawCubes(seed, threads);
-            ASSERT_EQ(many.first, one.first) << "seed " << seed << ", " << threads << " threads";
-            ASSERT_EQ(many.second, one.second) << "seed " << seed << ", " << threads << " threads";
+            ASSERT_EQ(many.size(), one.size());
+            for (size_t k = 0; k < one.size(); ++k) {
+                ASSERT_EQ(many[k].first, one[k].first)
+                    << "seed " << seed << ", " << threads << " threads, step " << k;
+                ASSERT_EQ(many[k].second, one[k].second)
+                    << "seed " << seed << ", " << threads << " threads, step " << k;
+            }
         }
     }
 }
