@@ -134,7 +134,7 @@ public:
     int32_t m_dirtyCount = 0;
 
     // The least a band of a copy shared out between render workers holds, in bytes.
-    static constexpr int64_t kCopyBand = 256 * 1024;
+    static constexpr int64_t kCopyBand = 32 * 1024;
     static constexpr int32_t kKeyRingSize = 10;
     static constexpr int32_t kMaxDirty = 32;
     // The highest code that can be held: every game key, "9" the last.

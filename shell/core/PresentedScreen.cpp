@@ -32,8 +32,9 @@ void PresentedScreen::paint(const IntArray& pixels, int32_t width, int32_t heigh
             std::memcpy(m_pixels.data() + at, pixels.data + at, static_cast<size_t>(x1 - x0) * 4);
         }
     };
-    // A large rectangle goes in bands of a quarter megabyte or more.
-    constexpr int64_t kBandBytes = 256 * 1024;
+    // A large rectangle goes in bands of 32 KB or more (a column of a wipe, 20
+    // pixels by a thousand rows, is a short copy a row: shared out too).
+    constexpr int64_t kBandBytes = 32 * 1024;
     const int64_t bands = std::min<int64_t>(int64_t{x1 - x0} * (y1 - y0) * 4 / kBandBytes, y1 - y0);
     if (!parallel || bands <= 1) {
         copyRows(y0, y1);
