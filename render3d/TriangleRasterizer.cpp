@@ -191,6 +191,12 @@ template <int kLook> void fillRows(Fill f) {
                 sp.notT = ~(static_cast<uint32_t>(wrapAdd(f.qL[2], fmul(preX, f.g[2]))) << f.look.coordUp);
             }
             const int32_t i = row * f.width + x0;
+            // The next row's span lies about under this one: its cache lines are
+            // asked for now, so that they arrive while this row is filled.
+            if (row + 1 < std::max(f.endB, f.endC)) {
+                for (int32_t k = 0; k < n; k += 16) __builtin_prefetch(f.pixels + i + f.width + k, 1);
+                for (int32_t k = 0; k < n; k += 32) __builtin_prefetch(f.depth + i + f.width + k, 1);
+            }
             switch (spanShade(sp.h, sp.gh, n)) {
             case -1:
                 span<kLook, -1>(f.pixels + i, f.depth + i, n, sp, f.look);
