@@ -632,127 +632,16 @@ void Vterrain::drawEach(const IntArray& target, int32_t stride, int32_t height, 
 
 void Vterrain::drawGround(const IntArray& target, int32_t stride, int32_t height, int32_t x0, int32_t y0,
                           int32_t x1, int32_t y1) {
-    if (m_store.data) {
-        bool copied = false;
-        if (m_render) {
-            int32_t sx0 = x0 - m_left, sy0 = y0 - m_top, sx1 = x1 - m_left, sy1 = y1 - m_top;
-            if (sx1 == m_width && sy1 == m_height) m_render = false;
-            const TargetCopy copy{&target, stride, height, x0, y0, x1, y1};
-            copied = renderIntoStore(sx0, sy0, sx1, sy1, &copy);
-        }
-        if (!copied) Viewport::draw(target, stride, height, x0, y0, x1, y1);
-    } else {
+    if (!m_store.data) {
         renderColumns(target, stride, height, x0, y0, x1, y1);
+        return;
     }
-}
-
-Vterrain::AheadKey Vterrain::aheadKey() const {
-    AheadKey key;
-    key.x = m_x, key.y = m_y, key.z = m_z, key.cosHeading = cosHeading, key.sinHeading = sinHeading;
-    key.horizon = horizon, key.focalLength = focalLength, key.width = m_width, key.height = m_height;
-    key.sky = sky.data, key.columnTop = columnTop.data, key.store = m_store.data;
-    key.map = map.get(), key.mapVersion = map ? map->version() : 0, key.library = library.get();
-    return key;
-}
-
-bool Vterrain::renderAhead() {
-    const int32_t w = m_width, h = m_height;
-    if (!map || !map->regionSquares() || map->hasWalkDependentRows()) return false;
-    if (m_ahead.length != w * h || !m_ahead.data) m_ahead = IntArray::create(w * h);
-    if (m_aheadReady.length != w || !m_aheadReady.data) {
-        m_aheadFrom = ShortArray::create(w);
-        m_aheadTops = ShortArray::create(w);
-        m_aheadReady = ByteArray::create(w);
+    if (m_render) {
+        const int32_t sx0 = x0 - m_left, sy0 = y0 - m_top, sx1 = x1 - m_left, sy1 = y1 - m_top;
+        if (sx1 == m_width && sy1 == m_height) m_render = false;
+        renderColumns(m_store, m_width, m_height, sx0, sy0, sx1, sy1);
     }
-    if (!m_ahead.data || !m_aheadFrom.data || !m_aheadTops.data || !m_aheadReady.data) {
-        m_ahead = IntArray();
-        m_aheadReady = ByteArray();
-        return false;
-    }
-    // Rows a render leaves alone keep what the store holds.
-    renderWorkers->run(renderWorkers->threads(), [&](int32_t, int32_t band) {
-        const int32_t from = h * band / renderWorkers->threads(),
-                      to = h * (band + 1) / renderWorkers->threads();
-        std::memcpy(m_ahead.data + static_cast<ptrdiff_t>(from) * w,
-                    m_store.data + static_cast<ptrdiff_t>(from) * w, static_cast<size_t>(to - from) * w * 4);
-    });
-    std::copy(columnTop.data, columnTop.data + w, m_aheadFrom.data);
-    renderColumns(m_ahead, w, h, 0, 0, w, h);
-    std::copy(columnTop.data, columnTop.data + w, m_aheadTops.data);
-    std::copy(m_aheadFrom.data, m_aheadFrom.data + w, columnTop.data);
-    std::fill(m_aheadReady.data, m_aheadReady.data + w, uint8_t{1});
-    m_aheadKey = aheadKey();
-    return true;
-}
-
-bool Vterrain::renderIntoStore(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const TargetCopy* copy) {
-    const int32_t w = m_width, h = m_height;
-    const int32_t cx0 = x0 > 0 ? x0 : 0, cx1 = x1 < w ? x1 : w;
-    const bool aheadUsable = m_aheadReady.data && m_aheadReady.length == w;
-    const bool band = renderWorkers && renderWorkers->threads() > 1 && y0 <= 0 && y1 >= h && cx0 < cx1 &&
-                      (cx0 > 0 || cx1 < w) && columnTop.length == w && sky.length == h &&
-                      m_store.length == w * h;
-    if (!band || (!(aheadUsable && m_aheadKey == aheadKey()) && !renderAhead())) {
-        // Columns rendered now are no longer what the image rendered ahead holds.
-        if (aheadUsable && cx0 < cx1) std::fill(m_aheadReady.data + cx0, m_aheadReady.data + cx1, uint8_t{0});
-        renderColumns(m_store, w, h, x0, y0, x1, y1);
-        return false;
-    }
-    // The target's part, copied along with the store when it spans the store's rows
-    // (so that a copied row of the store is a copied row of the target).
-    int32_t tx0 = 0, ty0 = 0, tx1 = 0, ty1 = 0;
-    bool alongside = false;
-    if (copy) {
-        tx0 = copy->x0, ty0 = copy->y0, tx1 = copy->x1, ty1 = copy->y1;
-        alongside = copy->target->data != m_store.data &&
-                    copiedPart(*copy->target, copy->stride, copy->height, tx0, ty0, tx1, ty1) &&
-                    ty0 == m_top && ty1 == m_top + h;
-    }
-    bool allCopied = alongside;
-    // Runs of columns, taken from the image or (rendered since, or their top changed)
-    // rendered now.
-    for (int32_t c = cx0; c < cx1;) {
-        const bool take = m_aheadReady[c] && columnTop[c] == m_aheadFrom[c];
-        int32_t end = c + 1;
-        while (end < cx1 && (m_aheadReady[end] && columnTop[end] == m_aheadFrom[end]) == take) ++end;
-        if (take) {
-            // A band's few pixels a row: copied in line rather than by a call each,
-            // and its rows shared out among the workers (each row is a page of its own).
-            const int32_t n = end - c;
-            // The target's columns of the run, in store columns.
-            const int32_t t0 = alongside ? std::max(c, tx0 - m_left) : 0;
-            const int32_t t1 = alongside ? std::min(end, tx1 - m_left) : 0;
-            const auto copyRows = [&](int32_t from, int32_t to) {
-                for (int32_t y = from; y < to; ++y) {
-                    int32_t* out = m_store.data + static_cast<ptrdiff_t>(y) * w + c;
-                    const int32_t* in = m_ahead.data + static_cast<ptrdiff_t>(y) * w + c;
-                    for (int32_t k = 0; k < n; ++k) out[k] = in[k];
-                    if (t0 >= t1) continue;
-                    int32_t* shown =
-                        copy->target->data + static_cast<ptrdiff_t>(y + m_top) * copy->stride + (t0 + m_left);
-                    const int32_t* from0 = m_ahead.data + static_cast<ptrdiff_t>(y) * w + t0;
-                    for (int32_t k = 0; k < t1 - t0; ++k) shown[k] = from0[k];
-                }
-            };
-            const auto parts = static_cast<int32_t>(
-                std::min<int64_t>(renderWorkers->threads(), int64_t{n} * h * 4 / kTakeBytesPerPart));
-            if (parts <= 1)
-                copyRows(0, h);
-            else
-                renderWorkers->run(parts, [&](int32_t, int32_t part) {
-                    copyRows(h * part / parts, h * (part + 1) / parts);
-                });
-            std::copy(m_aheadTops.data + c, m_aheadTops.data + end, columnTop.data + c);
-        } else {
-            renderColumns(m_store, w, h, c, 0, end, h);
-            // Copied after all, unless the target holds none of these columns.
-            if (std::max(c, tx0 - m_left) < std::min(end, tx1 - m_left)) allCopied = false;
-        }
-        std::fill(m_aheadReady.data + c, m_aheadReady.data + end, uint8_t{0});
-        c = end;
-    }
-    // Target columns outside [cx0, cx1) are copied by draw.
-    return allCopied && tx0 - m_left >= cx0 && tx1 - m_left <= cx1;
+    Viewport::draw(target, stride, height, x0, y0, x1, y1);
 }
 
 void Vterrain::drawPictureChildren(const IntArray& target, int32_t stride, int32_t height, int32_t x0,

@@ -75,49 +75,6 @@ private:
     // the target without a store.
     void drawGround(const IntArray& target, int32_t stride, int32_t height, int32_t x0, int32_t y0,
                     int32_t x1, int32_t y1);
-    // Renders the rectangle (in store pixels) into the view's own store. A full-height
-    // rectangle narrower than the view (a band of a wipe) with render workers takes
-    // its columns from an image of every column rendered ahead, on all the workers,
-    // when the first band asks, as long as nothing the ground depends on has changed
-    // since: each column is what rendering that band would draw. Any other render
-    // takes the columns it draws out of the image rendered ahead.
-    //
-    // With `copy` (a target rectangle as draw is given it), columns taken from the
-    // image are copied into the target too, in the same pass: true when that copied
-    // all of what draw would copy, which then need not copy the store again.
-    struct TargetCopy {
-        const IntArray* target;
-        int32_t stride, height, x0, y0, x1, y1;
-    };
-    bool renderIntoStore(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const TargetCopy* copy = nullptr);
-    // Renders every column into m_ahead (false when it cannot: no memory, or a map
-    // whose lookups depend on the order of the walk).
-    bool renderAhead();
-    // Columns taken from the image rendered ahead are copied on several workers once
-    // they come to this many bytes per worker.
-    static constexpr int64_t kTakeBytesPerPart = 16 * 1024;
-
-    // What a render of the store depends on, beyond the pixels and column tops.
-    struct AheadKey {
-        fixed x = 0, y = 0, z = 0, cosHeading = 0, sinHeading = 0;
-        int32_t horizon = 0, focalLength = 0, width = 0, height = 0;
-        const int32_t* sky = nullptr;
-        const int16_t* columnTop = nullptr;
-        const int32_t* store = nullptr;
-        const VpolyTerrain* map = nullptr;
-        uint64_t mapVersion = 0;
-        const Vilib* library = nullptr;
-        bool operator==(const AheadKey&) const = default;
-    };
-    AheadKey aheadKey() const;
-
-    // The image rendered ahead (the store as it was, with every column rendered),
-    // the column tops it started from and left, and per column whether it is
-    // still to be taken.
-    IntArray m_ahead;
-    ShortArray m_aheadFrom, m_aheadTops;
-    ByteArray m_aheadReady;
-    AheadKey m_aheadKey;
     // Per render participant, a copy of the map's row cursors (rows + 1 entries,
     // rounded up to 16) for its region walk.
     IntArray m_cursorCopies;

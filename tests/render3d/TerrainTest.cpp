@@ -389,11 +389,10 @@ TEST(Terrain, SkyGradientEndsAtTheGroundLine) {
     view->destroyTree();
 }
 
-// A wipe draws the view in bands of columns, full height, into its own store: with
-// render workers every column is rendered at the first band, and the later bands
-// take theirs from that image for as long as nothing changes. Whatever happens
-// between the bands (a crater, a move, another rectangle), the frames, stores and
-// column tops are those of a view drawing band by band on one thread.
+// Bands of columns, full height, drawn one by one into the view's own store (as a
+// wipe draws them after a resize): with render workers, whatever happens between
+// the bands (a crater, a move, another rectangle), the frames, stores and column
+// tops are those of a view drawing band by band on one thread.
 TEST(Terrain, BandsOfAWipeDrawWithWorkersWhatTheyDrawWithout) {
     Ref<VpolyTerrain> map = makeGround(10);
     map->regionSquares();
