@@ -263,8 +263,8 @@ std::vector<Snapshot> drawCubes(uint32_t seed, int32_t threads) {
         node->m_x = between(-3, 3) << 15;
         node->m_y = between(-2, 2) << 15;
         node->m_z = -(between(i < 2 ? 0 : 3, 12) << 15);
-        node->m_yaw = static_cast<angle>(random() & 0x7FFF);
-        node->m_pitch = static_cast<angle>(random() & 0x7FFF);
+        node->rotateY(static_cast<angle>(random() & 0x7FFF));
+        node->rotateX(static_cast<angle>(random() & 0x7FFF));
         node->setScale(between(0x4000, 0x18000));
         view->insertByDepth(node.get());
         if (i == 3 || i == 5) {
@@ -284,7 +284,7 @@ std::vector<Snapshot> drawCubes(uint32_t seed, int32_t threads) {
     Ref<Vsprite> group(new Vsprite());
     Ref<Vsprite> grouped(new Vsprite(cube.get()));
     grouped->m_z = -(between(4, 8) << 15);
-    grouped->m_yaw = static_cast<angle>(random() & 0x7FFF);
+    grouped->rotateY(static_cast<angle>(random() & 0x7FFF));
     group->addChild(grouped.get());
     view->addChild(group.get());
     Ref<Vsprite> veil(new Vsprite());
@@ -294,7 +294,7 @@ std::vector<Snapshot> drawCubes(uint32_t seed, int32_t threads) {
     for (int32_t i = 0; i < view->m_store.length; ++i) view->m_store[i] = static_cast<int32_t>(0xFF000000u);
     view->flush();
     for (int32_t r = 0; r < 4; ++r) {
-        for (Vsprite* n = view->m_firstChild.get(); n; n = n->m_next.get()) n->m_yaw += 0x321;
+        for (Vsprite* n = view->m_firstChild.get(); n; n = n->m_next.get()) n->rotateY(0x321);
         const int32_t x0 = between(0, 300), y0 = between(0, 440);
         view->invalidate(x0, y0, between(x0 + 1, 320), between(y0 + 1, 480));
         view->flush();
@@ -364,7 +364,7 @@ TEST(View3dBands, AWipeShowsTheBandsOfOneThreadThroughAResize) {
             Ref<Vsprite> node(new Vsprite(cube.get()));
             node->m_x = (i - 1) << 15;
             node->m_z = -((3 + i) << 15);
-            node->m_yaw = static_cast<angle>(0x1100 * (i + 1));
+            node->rotateY(static_cast<angle>(0x1100 * (i + 1)));
             view->insertByDepth(node.get());
         }
         view->invalidateAll();
