@@ -94,6 +94,7 @@ public:
     static constexpr int64_t kMinBandArea = 1024;
     static constexpr int32_t kMinBandRows = 16;
 
+    // The most model nodes drawModelTree draws in one go (a tank is three).
     static constexpr int32_t kMaxTreeModels = 16;
 
 private:
