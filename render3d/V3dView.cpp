@@ -326,33 +326,49 @@ bool V3dView::drawModelTree(Vsprite* node, int32_t x0, int32_t y0, int32_t x1, i
     return true;
 }
 
-void V3dView::drawModels(Vsprite* const* nodes, int32_t count, int32_t x0, int32_t y0, int32_t x1,
-                         int32_t y1) {
+bool V3dView::startDrawing(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     if (!m_store.data || !depthBuffer.data || static_cast<int64_t>(m_width) * m_height > m_store.length ||
         static_cast<int64_t>(m_width) * m_height > depthBuffer.length)
-        return;
+        return false;
     clipLeft = x0;
     clipTop = y0;
     clipRight = x1;
     clipBottom = y1;
     rasterizer.setTarget(m_store.data, depthBuffer.data, m_width, m_height);
     rasterizer.setClip(x0, y0, x1, y1);
-    // Transforms a node's model; false when it is not drawn (no model or camera
-    // matrix, or no memory for the vertex buffers). The face drawn last leaves its
-    // material current.
-    const auto transformed = [&](Vsprite* node) {
-        V3dModel* model = node->m_model.get();
-        if (!model || !node->m_viewMatrix ||
-            !transformModel(model, node->m_viewMatrix.get(), 0, model->positionCount))
-            return false;
-        if (model->corner1.length > 0) currentMaterial = faceMaterial(model, 0);
-        return true;
-    };
+    return true;
+}
+
+bool V3dView::transformForDrawing(Vsprite* node) {
+    V3dModel* model = node->m_model.get();
+    if (!model || !node->m_viewMatrix ||
+        !transformModel(model, node->m_viewMatrix.get(), 0, model->positionCount))
+        return false;
+    if (model->corner1.length > 0) currentMaterial = faceMaterial(model, 0);
+    return true;
+}
+
+void V3dView::drawModels(Vsprite* const* nodes, int32_t count, int32_t x0, int32_t y0, int32_t x1,
+                         int32_t y1) {
+    if (!startDrawing(x0, y0, x1, y1)) return;
     // One thread: face by face, model by model, as they come.
     if (!renderWorkers || renderWorkers->threads() <= 1) {
         for (int32_t i = 0; i < count; ++i)
-            if (transformed(nodes[i])) drawFaces(nodes[i]->m_model.get(), rasterizer);
+            if (transformForDrawing(nodes[i])) drawFaces(nodes[i]->m_model.get(), rasterizer);
         return;
+    }
+    // A model alone that does not cover enough rows for bands: face by face here,
+    // without gathering its faces first.
+    bool firstTransformed = false;
+    if (count == 1) {
+        if (!transformForDrawing(nodes[0])) return;
+        firstTransformed = true;
+        int32_t top = rasterizer.clipTop(), bottom = rasterizer.clipBottom();
+        modelRows(nodes[0]->m_model.get(), top, bottom);
+        if (bandsFor(top, bottom) <= 1) {
+            drawFaces(nodes[0]->m_model.get(), rasterizer);
+            return;
+        }
     }
     // The faces that can leave a pixel in the clip, in drawing order, with their
     // corners, material and the rows they can reach (missesClip, bandReach:
@@ -362,7 +378,7 @@ void V3dView::drawModels(Vsprite* const* nodes, int32_t count, int32_t x0, int32
     int32_t kept = 0;
     const V3dModel* profiled = nullptr;
     for (int32_t i = 0; i < count; ++i) {
-        if (!transformed(nodes[i])) continue;
+        if (!(i == 0 && firstTransformed) && !transformForDrawing(nodes[i])) continue;
         const V3dModel* model = nodes[i]->m_model.get();
         if (!profiled) profiled = model;
         int32_t modelTop = first, modelBottom = last;
@@ -375,7 +391,7 @@ void V3dView::drawModels(Vsprite* const* nodes, int32_t count, int32_t x0, int32
             drawBandFaces(kept, first, last, 1, nullptr);
             drawFaces(model, rasterizer);
             for (int32_t j = i + 1; j < count; ++j)
-                if (transformed(nodes[j])) drawFaces(nodes[j]->m_model.get(), rasterizer);
+                if (transformForDrawing(nodes[j])) drawFaces(nodes[j]->m_model.get(), rasterizer);
             return;
         }
         for (int32_t f = faceCount - 1; f >= 0; --f) {
@@ -442,23 +458,14 @@ void V3dView::drawBandFaces(int32_t kept, int32_t top, int32_t bottom, int32_t b
 }
 
 void V3dView::drawModelEach(Vsprite* node, const PixelRect* rects, int32_t count) {
-    V3dModel* model = node->m_model.get();
-    if (count <= 1 || !renderWorkers || renderWorkers->threads() <= 1 || !model || !node->m_viewMatrix ||
-        !m_store.data || !depthBuffer.data || static_cast<int64_t>(m_width) * m_height > m_store.length ||
-        static_cast<int64_t>(m_width) * m_height > depthBuffer.length) {
+    if (count <= 1 || !renderWorkers || renderWorkers->threads() <= 1) {
         Vsprite::drawModelEach(node, rects, count);
         return;
     }
     // The view's clip as drawing the last rectangle leaves it.
     const PixelRect& last = rects[count - 1];
-    clipLeft = last.x0;
-    clipTop = last.y0;
-    clipRight = last.x1;
-    clipBottom = last.y1;
-    rasterizer.setTarget(m_store.data, depthBuffer.data, m_width, m_height);
-    rasterizer.setClip(last.x0, last.y0, last.x1, last.y1);
-    if (!transformModel(model, node->m_viewMatrix.get(), 0, model->positionCount)) return;
-    if (model->corner1.length > 0) currentMaterial = faceMaterial(model, 0);
+    if (!startDrawing(last.x0, last.y0, last.x1, last.y1) || !transformForDrawing(node)) return;
+    const V3dModel* model = node->m_model.get();
     renderWorkers->run(count, [&](int32_t, int32_t k) {
         TriangleRasterizer raster = rasterizer;
         raster.setClip(rects[k].x0, rects[k].y0, rects[k].x1, rects[k].y1);

@@ -98,6 +98,14 @@ public:
     static constexpr int32_t kMaxTreeModels = 16;
 
 private:
+    // Points the rasterizer at the store and depth buffer, clipped to the rectangle
+    // (which the view's clip fields record); false, with nothing changed, when they
+    // do not hold the view's size.
+    bool startDrawing(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+    // Transforms the node's model for drawing; false when it is not drawn (no model
+    // or camera matrix, or no memory for the vertex buffers). The model's face drawn
+    // last leaves its material current.
+    bool transformForDrawing(Vsprite* node);
     // Draws the models of `nodes`, in order, clipped to the rectangle: face by face
     // on one thread; with render workers, the faces that can reach the clip are
     // gathered first (corners and all) and drawn in bands of rows when they cover
