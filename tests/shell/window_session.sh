@@ -60,14 +60,22 @@ wait_for_game_end() {
 
 # Waits up to a minute (a sanitizer build starts slowly) for the game $gpid to
 # show its window: its id in $window. Fails when the game ends first or no
-# window shows.
+# window shows. The renderer may replace the first window the game makes (SDL
+# makes a new one for OpenGL), so an id counts once it still names the window a
+# moment later; on a slow machine the first one could otherwise be caught.
 wait_for_window() {
   window=
   for _ in $(seq 600); do
     window=$(xdotool search --name '^Korvane$' 2>/dev/null | head -n 1)
-    [ -n "$window" ] && return 0
+    if [ -n "$window" ]; then
+      sleep 0.3
+      [ "$(xdotool search --name '^Korvane$' 2>/dev/null | head -n 1)" = "$window" ] &&
+        xwininfo -id "$window" >/dev/null 2>&1 && return 0
+      continue
+    fi
     kill -0 "$gpid" 2>/dev/null || break
     sleep 0.1
   done
+  window=
   return 1
 }
